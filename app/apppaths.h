@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Where the program's own files live.
+namespace AppPaths {
+
+// The folder of the executable: "settings.ini" and the updater are looked up here only.
+QString programDir();
+// Where the program keeps what it writes (the settings file, "browserCache", "Tmp"): the program's folder
+// when it is writable, else the per-user data location (an installed copy under /usr).
+QString dataDir();
+QString settingsIniPath();
+QString updaterPath();
+QString browserCacheDir();
+
+} // namespace AppPaths

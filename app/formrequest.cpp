@@ -1,0 +1,46 @@
+#include "formrequest.h"
+
+#include <QUrl>
+
+QByteArray percentEncoded(const QString &value)
+{
+    // QUrl's encoding leaves exactly the unreserved characters as they are and writes upper-case hex.
+    return QUrl::toPercentEncoding(value);
+}
+
+QByteArray encodeFormInOrder(const QList<std::pair<QString, QString>> &fields)
+{
+    QByteArray body;
+    for (const auto &[key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += key.toUtf8() + '=' + percentEncoded(value);
+    }
+    return body;
+}
+
+QByteArray encodeForm(const FormFields &fields)
+{
+    QList<std::pair<QString, QString>> ordered;
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it)
+        ordered.append({it.key(), it.value()});
+    return encodeFormInOrder(ordered);
+}
+
+QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &headers,
+                                 const std::optional<QString> &accessToken, int transferTimeoutMs)
+{
+    QNetworkRequest request(QUrl(address.trimmed(), QUrl::TolerantMode));
+    for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+        if (it.key() == u"user-agent")
+            request.setHeader(QNetworkRequest::UserAgentHeader, it.value());
+        else if (it.key() == u"Content-Type")
+            request.setHeader(QNetworkRequest::ContentTypeHeader, it.value());
+        else if (it.key() == u"WithCredentials" && it.value() == u"true" && accessToken)
+            request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(*accessToken).toUtf8());
+    }
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return request;
+}

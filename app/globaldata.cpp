@@ -1,0 +1,109 @@
+#include "globaldata.h"
+
+#include "logging.h"
+#include "passwordvault.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+static const char settingsFileName[] = "VerdoApp.dat";
+
+GlobalData::GlobalData(const QString &dataDir)
+    : m_dataDir(dataDir)
+{
+    loadSettings();
+    ensureDownloadFolder();
+    loadStyleSheet();
+}
+
+GlobalData::~GlobalData() = default;
+
+QString GlobalData::settingsFilePath() const
+{
+    return m_dataDir + u'/' + QLatin1String(settingsFileName);
+}
+
+static bool readFlag(const QJsonValue &value)
+{
+    // Only the number 1 counts; JSON true and false read as false.
+    return value.isDouble() && value.toDouble() == 1.0;
+}
+
+void GlobalData::loadSettings()
+{
+    QFile file(settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject())
+        return;
+    const QJsonObject settings = document.object();
+    if (settings.contains(u"re"))
+        m_bRememberPwd = readFlag(settings.value(u"re"));
+    if (settings.contains(u"u"))
+        m_userName = settings.value(u"u").toString();
+    if (settings.contains(u"p"))
+        m_password = PasswordVault().unprotectOrKeep(settings.value(u"p").toString());
+    if (settings.contains(u"downfoler"))
+        m_downloadFolder = settings.value(u"downfoler").toString();
+    if (settings.contains(u"isautologin"))
+        m_bAutoLogin = readFlag(settings.value(u"isautologin"));
+    if (settings.contains(u"isshowfloat"))
+        m_bShowFloat = readFlag(settings.value(u"isshowfloat"));
+    m_bSettingsLoaded = true;
+}
+
+void GlobalData::ensureDownloadFolder()
+{
+    if (!m_downloadFolder.isEmpty())
+        return;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    qCDebug(lcApp).noquote() << documents;
+    const QString folder = documents + QStringLiteral("/Brisqueland/Download");
+    QDir().mkpath(folder);
+    m_downloadFolder = folder;
+}
+
+void GlobalData::loadStyleSheet()
+{
+    QFile style(QStringLiteral(":/Resource/qss/") + m_styleFileName);
+    if (!style.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = style.readAll();
+    const qsizetype end = bytes.indexOf('\0');
+    m_styleSheet = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+}
+
+void GlobalData::saveSettings()
+{
+    QJsonObject settings;
+    settings.insert(u"re", m_bRememberPwd ? 1 : 0);
+    settings.insert(u"u", m_userName);
+    settings.insert(u"p", m_password.isEmpty() ? QString() : PasswordVault().protect(m_password));
+    settings.insert(u"downfoler", m_downloadFolder);
+    settings.insert(u"isautologin", m_bAutoLogin ? 1 : 0);
+    settings.insert(u"isshowfloat", m_bShowFloat ? 1 : 0);
+
+    // Written to a temporary file and renamed over the old one, so a failed write never loses the last
+    // good settings; the file holds the user name and the protected password, so only the user may read it.
+    // Unbuffered, so that a short write shows in write()'s result instead of vanishing in a later flush.
+    QSaveFile file(settingsFilePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray json = QJsonDocument(settings).toJson(QJsonDocument::Indented);
+    if (file.write(json) != json.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+bool isEncryptedIdPresent(const QString &encryptASID)
+{
+    return !encryptASID.isEmpty() && encryptASID != u"0";
+}

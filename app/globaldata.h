@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sessiondata.h"
+#include "usertoken.h"
+
+#include <QString>
+
+class QSharedMemory;
+class SessionView;
+
+// The one shared session and settings object. Plain public members, read and written by the parts that own
+// each piece; the constructor loads the local settings file, saveSettings() writes it.
+class GlobalData
+{
+public:
+    // dataDir holds the settings file; start-up passes AppPaths::dataDir().
+    explicit GlobalData(const QString &dataDir);
+    ~GlobalData();
+    GlobalData(const GlobalData &) = delete;
+    GlobalData &operator=(const GlobalData &) = delete;
+
+    void saveSettings();
+    QString settingsFilePath() const;
+
+    bool m_bIsLogin = false;
+    UserToken m_userToken;
+    QString m_styleFileName = QStringLiteral("mystyle.css");
+    QString m_encryptASID;
+    AccountSetList m_lMAccountSetList;
+    MenuNode m_menuRoot;
+    UserInfo m_userInfo;
+    SessionView *m_pMainWindow = nullptr;
+    QString m_styleSheet;
+    QString m_downloadFolder;
+    bool m_bRememberPwd = false;
+    bool m_bAutoLogin = false;
+    bool m_bShowFloat = false;
+    bool m_bSettingsLoaded = false;
+    QString m_userName;
+    QString m_password;
+    int m_switchASID = 0;
+    double m_scaleFactor = 1.0;
+    QString m_version;
+    QSharedMemory *m_pSharedMemory = nullptr;
+
+private:
+    void loadSettings();
+    void ensureDownloadFolder();
+    void loadStyleSheet();
+
+    QString m_dataDir;
+};
+
+// The encrypted account-set id counts as absent when it is empty or "0".
+bool isEncryptedIdPresent(const QString &encryptASID);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// One logging category per subsystem; the messages are the system's fixed log texts.
+Q_DECLARE_LOGGING_CATEGORY(lcApp)
+Q_DECLARE_LOGGING_CATEGORY(lcLogin)
+Q_DECLARE_LOGGING_CATEGORY(lcService)
+Q_DECLARE_LOGGING_CATEGORY(lcBrowser)
+Q_DECLARE_LOGGING_CATEGORY(lcMainWindow)
+Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
+Q_DECLARE_LOGGING_CATEGORY(lcDialogs)

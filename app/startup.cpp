@@ -1,0 +1,71 @@
+#include "startup.h"
+
+#include "logging.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "buildconfig.h"
+
+namespace Startup {
+
+double scaleFactor()
+{
+    bool ok = false;
+    const double fromEnvironment = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    return ok && fromEnvironment > 0 ? fromEnvironment : 1.0;
+}
+
+QString scaleFactorText(double factor)
+{
+    return QString::number(float(factor), 'g', 6);
+}
+
+Arguments::Arguments(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        m_strings.emplace_back(argv[i]);
+    m_strings.emplace_back(QString::fromLatin1("--disable-web-security").toLocal8Bit());
+    m_strings.emplace_back(QString::fromLatin1("--disable-setuid-sandbox").toLocal8Bit());
+    for (QByteArray &string : m_strings)
+        m_pointers.push_back(string.data());
+    m_pointers.push_back(nullptr);
+    m_argc = int(m_strings.size());
+}
+
+QStringList cleanBrowserCache(const QString &root)
+{
+    qCDebug(lcApp).noquote() << root;
+    static const QStringList cacheFolders = {QStringLiteral("Cache"), QStringLiteral("Code Cache"),
+                                             QStringLiteral("GPUCache")};
+    QStringList removed;
+    const QDir rootDir(root);
+    const QStringList entries = rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                                                  QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : entries) {
+        if (!cacheFolders.contains(name, Qt::CaseInsensitive))
+            continue;
+        const QString path = root + u'/' + name;
+        qCDebug(lcApp).noquote() << path;
+        QDir(path).removeRecursively();
+        removed << path;
+    }
+    return removed;
+}
+
+void startUpdater(const QString &path)
+{
+    if (QFileInfo(path).isExecutable())
+        QProcess::startDetached(path, {});
+}
+
+QString readProgramVersion()
+{
+    const QString version = QString::fromUtf8(BuildConfig::programVersion);
+    if (!version.isEmpty())
+        qCDebug(lcApp).noquote() << "Get file : " << version;
+    return version;
+}
+
+} // namespace Startup

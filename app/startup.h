@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Steps of the start-up sequence that need no window.
+namespace Startup {
+
+// The interface scale factor: the value of QT_SCALE_FACTOR when the user's environment sets one, else 1.
+double scaleFactor();
+// The factor as Qt's general number format with 6 significant digits (1 -> "1", 1.25 -> "1.25").
+QString scaleFactorText(double factor);
+
+// The arguments the process was started with, then the two switches for the embedded browser.
+// The strings live as long as the returned object; argv() ends with a null pointer.
+class Arguments
+{
+public:
+    Arguments(int argc, char **argv);
+    int &argc() { return m_argc; }
+    char **argv() { return m_pointers.data(); }
+
+private:
+    std::vector<QByteArray> m_strings;
+    std::vector<char *> m_pointers;
+    int m_argc = 0;
+};
+
+// Empties the browser's disk caches: deletes the folders "Cache", "Code Cache" and "GPUCache" (any letter
+// case) directly under root and leaves everything else. Returns the paths it removed.
+QStringList cleanBrowserCache(const QString &root);
+
+// Starts the updater detached when it is there; the result is ignored.
+void startUpdater(const QString &path);
+
+// The program version compiled in by the build; empty when the build sets none.
+QString readProgramVersion();
+
+} // namespace Startup

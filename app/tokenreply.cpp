@@ -1,0 +1,17 @@
+#include "tokenreply.h"
+
+#include "globaldata.h"
+
+#include <QJsonObject>
+
+void applyTokenReply(const QJsonObject &reply, GlobalData &data)
+{
+    if (reply.contains(u"access_token")) {
+        data.m_bIsLogin = true;
+        data.m_userToken.setAccessToken(reply.value(u"access_token").toString());
+    }
+    if (reply.contains(u"refresh_token"))
+        data.m_userToken.setRefreshToken(reply.value(u"refresh_token").toString());
+    if (reply.contains(u"expires_in"))
+        data.m_userToken.setExpiresIn(reply.value(u"expires_in").toInt());
+}

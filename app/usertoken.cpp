@@ -1,0 +1,6 @@
+#include "usertoken.h"
+
+UserToken::UserToken(QObject *parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPoint>
+
+class QMouseEvent;
+class QWidget;
+
+// Moves a frameless window by a left-button drag: the press records the offset of the cursor from the
+// window's top-left corner, moves with exactly the left button held follow the cursor.
+class WindowDrag
+{
+public:
+    // Each returns true when it used (and accepted) the event.
+    bool press(QWidget *window, QMouseEvent *event);
+    bool move(QWidget *window, QMouseEvent *event);
+    void release() { m_bDragging = false; }
+
+    bool isDragging() const { return m_bDragging; }
+
+private:
+    bool m_bDragging = false;
+    QPoint m_dragOffset;
+};

@@ -1,0 +1,28 @@
+# Shared by scripts/test and scripts/demo: installs what is missing and builds into build/.
+# shellcheck shell=bash
+
+VERDO_PACKAGES=(
+    cmake g++ make pkg-config
+    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
+    libsodium-dev libqrencode-dev libssl-dev openssl
+    xvfb xauth xdotool fonts-wqy-microhei
+)
+
+verdo_install_packages() {
+    local missing=()
+    local package
+    for package in "${VERDO_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+verdo_build() {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j2
+}

@@ -1,0 +1,165 @@
+#include "globaldata.h"
+#include "passwordvault.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class TestGlobalData : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    QString m_dataDir;
+
+    void writeSettings(const QByteArray &content)
+    {
+        QFile file(m_dataDir + "/VerdoApp.dat");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+    QJsonObject readSettings()
+    {
+        QFile file(m_dataDir + "/VerdoApp.dat");
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }
+    QString defaultDownloadFolder() const { return m_home.path() + "/Documents/Brisqueland/Download"; }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        qputenv("HOME", m_home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+    }
+    void init()
+    {
+        m_dataDir = m_home.path() + "/data-" + QTest::currentTestFunction() + "-" + QTest::currentDataTag();
+        QDir().mkpath(m_dataDir);
+    }
+
+    void noSettingsFile()
+    {
+        GlobalData data(m_dataDir);
+        QVERIFY(!data.m_bSettingsLoaded);
+        QVERIFY(!data.m_bRememberPwd && !data.m_bAutoLogin && !data.m_bShowFloat);
+        QCOMPARE(data.m_downloadFolder, defaultDownloadFolder());
+        QVERIFY(QDir(defaultDownloadFolder()).exists());
+        QVERIFY(!data.m_styleSheet.isEmpty());
+        QCOMPARE(data.m_userToken.m_tokenType, QString("bearer"));
+    }
+
+    void readsFlagsAndStrings_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<bool>("autoLogin");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("folder");
+
+        QTest::newRow("empty object") << QByteArray("{}") << true << false << false << QString("") << QString("");
+        QTest::newRow("numbers 1") << QByteArray(R"({"re":1,"isautologin":1,"u":"139","downfoler":"/x"})") << true
+                                   << true << true << QString("139") << QString("/x");
+        QTest::newRow("json booleans read as false")
+            << QByteArray(R"({"re":true,"isautologin":true})") << true << false << false << QString("") << QString("");
+        QTest::newRow("non-string user") << QByteArray(R"({"u":139})") << true << false << false << QString("") << QString("");
+        QTest::newRow("empty downfoler gets default") << QByteArray(R"({"downfoler":""})") << true << false << false
+                                                      << QString("") << QString("");
+        QTest::newRow("invalid json") << QByteArray("{re:1") << false << false << false << QString("") << QString("");
+        QTest::newRow("array") << QByteArray("[1]") << false << false << false << QString("") << QString("");
+    }
+    void readsFlagsAndStrings()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loaded);
+        QFETCH(bool, remember);
+        QFETCH(bool, autoLogin);
+        QFETCH(QString, user);
+        QFETCH(QString, folder);
+        writeSettings(content);
+
+        GlobalData data(m_dataDir);
+        QCOMPARE(data.m_bSettingsLoaded, loaded);
+        QCOMPARE(data.m_bRememberPwd, remember);
+        QCOMPARE(data.m_bAutoLogin, autoLogin);
+        QCOMPARE(data.m_userName, user);
+        QCOMPARE(data.m_downloadFolder, folder.isEmpty() ? defaultDownloadFolder() : folder);
+    }
+
+    void savesSixKeysInOrderWithProtectedPassword()
+    {
+        GlobalData data(m_dataDir);
+        data.m_userName = "13800000000";
+        data.m_password = "p&ss word";
+        data.m_bRememberPwd = true;
+        data.m_bShowFloat = true;
+        data.saveSettings();
+
+        QFile file(data.settingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(!text.contains("p&ss word"));
+        QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+
+        const QJsonObject saved = QJsonDocument::fromJson(text).object();
+        QCOMPARE(saved.keys(), QStringList({"downfoler", "isautologin", "isshowfloat", "p", "re", "u"}));
+        QVERIFY(text.indexOf("\"downfoler\"") < text.indexOf("\"u\""));
+        QCOMPARE(saved.value("re"), QJsonValue(1));
+        QCOMPARE(saved.value("isautologin"), QJsonValue(0));
+        QCOMPARE(saved.value("isshowfloat"), QJsonValue(1));
+
+        GlobalData reread(m_dataDir);
+        QCOMPARE(reread.m_password, QString("p&ss word"));
+        QCOMPARE(reread.m_userName, QString("13800000000"));
+        QVERIFY(reread.m_bRememberPwd);
+    }
+
+    void legacyClearTextPasswordIsReadAndProtectedOnSave()
+    {
+        writeSettings(R"({"re":1,"isautologin":1,"u":"139","p":"abc"})");
+        GlobalData data(m_dataDir);
+        QCOMPARE(data.m_password, QString("abc"));
+        data.saveSettings();
+        const QString stored = readSettings().value("p").toString();
+        QVERIFY(stored != "abc");
+        QCOMPARE(PasswordVault().unprotect(stored), std::optional<QString>("abc"));
+    }
+
+    void failedWriteKeepsThePreviousFile()
+    {
+        const QByteArray previous = R"({"re":1,"u":"kept"})";
+        writeSettings(previous);
+        GlobalData data(m_dataDir);
+        data.m_userName = QString(4096, QChar('9'));
+
+        // Let every write beyond a few bytes fail, as on a full disk.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit original{};
+        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit tiny = original;
+        tiny.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &tiny);
+        data.saveSettings();
+        setrlimit(RLIMIT_FSIZE, &original);
+
+        QFile file(data.settingsFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), previous);
+        QCOMPARE(QDir(m_dataDir).entryList(QDir::Files), QStringList{"VerdoApp.dat"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGlobalData)
+#include "tst_globaldata.moc"

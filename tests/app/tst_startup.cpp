@@ -1,0 +1,71 @@
+#include "startup.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void scaleFactorText_data()
+    {
+        QTest::addColumn<double>("factor");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("100%") << 1.0 << "1";
+        QTest::newRow("125%") << 1.25 << "1.25";
+        QTest::newRow("150%") << 1.5 << "1.5";
+        QTest::newRow("single precision") << double(1.1f) << "1.1";
+    }
+    void scaleFactorText()
+    {
+        QFETCH(double, factor);
+        QFETCH(QString, text);
+        QCOMPARE(Startup::scaleFactorText(factor), text);
+    }
+
+    void scaleFactorKeepsTheUsersSetting()
+    {
+        qputenv("QT_SCALE_FACTOR", "1.5");
+        QCOMPARE(Startup::scaleFactor(), 1.5);
+        qputenv("QT_SCALE_FACTOR", "nonsense");
+        QCOMPARE(Startup::scaleFactor(), 1.0);
+        qunsetenv("QT_SCALE_FACTOR");
+        QCOMPARE(Startup::scaleFactor(), 1.0);
+    }
+
+    void argumentsGetTheTwoBrowserSwitches()
+    {
+        char program[] = "VerdoClientAcc";
+        char first[] = "--flag";
+        char *argv[] = {program, first, nullptr};
+        Startup::Arguments arguments(2, argv);
+        QCOMPARE(arguments.argc(), 4);
+        QCOMPARE(QByteArray(arguments.argv()[1]), QByteArray("--flag"));
+        QCOMPARE(QByteArray(arguments.argv()[2]), QByteArray("--disable-web-security"));
+        QCOMPARE(QByteArray(arguments.argv()[3]), QByteArray("--disable-setuid-sandbox"));
+        QCOMPARE(arguments.argv()[4], nullptr);
+    }
+
+    void cacheCleanupRemovesOnlyTheThreeCaches()
+    {
+        QTemporaryDir root;
+        for (const char *name : {"Cache", "code cache", "GPUCache", "Local Storage", "Cookies"})
+            QVERIFY(QDir(root.path()).mkpath(QString(name) + "/inner"));
+        const QStringList removed = Startup::cleanBrowserCache(root.path());
+        QCOMPARE(removed.size(), 3);
+        QCOMPARE(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"Cookies", "Local Storage"}));
+        QVERIFY(Startup::cleanBrowserCache(root.path() + "/missing").isEmpty());
+    }
+
+    void versionIsTheBuilds()
+    {
+        QTest::ignoreMessage(QtDebugMsg, "Get file :  4.2.4");
+        QCOMPARE(Startup::readProgramVersion(), QString("4.2.4"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "tst_startup.moc"
