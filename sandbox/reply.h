@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <utility>
+
+class QHttpServerResponder;
+class QJsonObject;
+
+// An answer of the sandbox, written now or after a delay; a streamed answer goes out in timed
+// chunks without Content-Length, as a server does for content of unknown length.
+struct Reply {
+    int status = 200;
+    QByteArray contentType;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers; // besides Content-Type and Content-Length
+    bool streamed = false;
+    bool dropConnection = false;
+
+    static Reply json(const QJsonObject &object, int status = 200);
+    static Reply html(const QByteArray &page, int status = 200);
+    static Reply data(const QByteArray &contentType, const QByteArray &body, int status = 200);
+    static Reply notFound();
+
+    Reply &addHeader(const QByteArray &name, const QByteArray &value);
+
+    // Takes over the responder; a delayed or streamed answer is dropped if the client goes away.
+    void send(QHttpServerResponder &&responder, int delayMs) const;
+};

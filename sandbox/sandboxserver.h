@@ -1,0 +1,70 @@
+#pragma once
+
+#include "receivedrequest.h"
+#include "sandboxtypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QHttpServerRequest;
+class QHttpServerResponder;
+
+// Plays all of the service's servers and the maker's web site on one loopback port, with a
+// test API to read what arrived and to make it misbehave. Replies are asynchronous, so a client
+// in the same event loop can use it.
+class SandboxServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SandboxServer(const SandboxOptions &options = {}, QObject *parent = nullptr);
+    ~SandboxServer() override;
+
+    // Listens on 127.0.0.1; port 0 takes any free port.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    // The service's address, http(s)://127.0.0.1:PORT
+    QUrl baseUrl() const;
+    // The maker's web site, the same port under the host name localhost.
+    QUrl makerSiteUrl() const;
+    // Writes Account.json, Acc.json and Site.json pointing at this sandbox.
+    bool writeEndpoints(const QString &dir) const;
+
+    // Requests in arrival order, without those to the test API (/_sandbox/).
+    QList<ReceivedRequest> requests() const;
+    // Requests whose path equals the given one, letter case ignored.
+    QList<ReceivedRequest> requestsTo(const QString &path) const;
+    void clearRequests();
+
+    // The fault applies to the next request(s) to the path (letter case ignored).
+    void queueFault(const QString &path, const Fault &fault);
+    void setTokenLifetime(std::optional<int> seconds);
+    void setReplyDelay(int ms);
+    void setMenuSize(int entries);
+    void setNewsAvailable(bool available);
+    // The scene's next scan check answers a new authorization code for the user.
+    bool confirmScene(const QString &sceneId, const QString &mobile);
+    bool unbindScene(const QString &sceneId);
+    QString lastSmsCode() const;
+    // Tokens for a known user without a sign-in request (for browser tests).
+    std::optional<TokenPair> issueTokens(const QString &mobile);
+    QStringList beacons() const;
+    // Back to the start-up settings and data; the port stays.
+    void reset();
+
+signals:
+    void requestReceived(const ReceivedRequest &request);
+    void beaconReceived(const QString &name);
+
+private:
+    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
