@@ -3,6 +3,7 @@
 #include "globaldata.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "startupwindow.h"
 
 #include <QApplication>
 
@@ -29,8 +30,12 @@ int main(int argc, char *argv[])
     globalData.m_pSharedMemory = instance.segment();
     globalData.m_version = version;
 
-    // The login dialog, the main window and the session service join here.
+    StartUpWindow login(&globalData);
+    login.exec();
+    login.close();
     if (!globalData.m_bIsLogin)
         return 0;
+
+    // The main window and the session service join here.
     return app.exec();
 }

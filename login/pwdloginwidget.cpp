@@ -1,0 +1,109 @@
+#include "pwdloginwidget.h"
+#include "ui_pwdloginwidget.h"
+
+#include "endpoints.h"
+#include "globaldata.h"
+#include "logging.h"
+#include "signinconventions.h"
+#include "siteaddresses.h"
+#include "startupwindow.h"
+#include "tokenreply.h"
+
+#include "buildconfig.h"
+
+#include <QDesktopServices>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpressionValidator>
+
+static const char failedText[] = "登录失败，请检查用户名密码";
+
+PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
+    : QWidget(parent)
+    , ui(new Ui::PwdLoginWidget)
+    , m_pGlobalData(parent->m_pGlobalData)
+    , m_pManager(new QNetworkAccessManager(this))
+{
+    ui->setupUi(this);
+    ui->labelPwdError->hide();
+    ui->editUserName->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), ui->editUserName));
+
+    connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);
+    connect(this, &PwdLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &PwdLoginWidget::RequestFinished);
+
+    if (m_pGlobalData->m_bRememberPwd) {
+        ui->editUserName->setText(m_pGlobalData->m_userName);
+        ui->editPwd->setText(m_pGlobalData->m_password);
+        ui->checkBtnAutoPwd->setChecked(true);
+    }
+    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin)
+        on_btnPwdLogin_clicked();
+}
+
+PwdLoginWidget::~PwdLoginWidget()
+{
+    delete ui;
+}
+
+void PwdLoginWidget::showError(const QString &text)
+{
+    ui->labelPwdError->setText(text);
+    ui->labelPwdError->show();
+}
+
+void PwdLoginWidget::on_btnPwdLogin_clicked()
+{
+    ui->labelPwdError->clear();
+    ui->labelPwdError->hide();
+
+    const QString password = ui->editPwd->text();
+    const QString userName = ui->editUserName->text();
+    if (password.isEmpty() || userName.isEmpty()) {
+        showError(QStringLiteral("密码不能为空"));
+        return;
+    }
+    const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl"));
+    if (address.isEmpty()) {
+        showError(QStringLiteral("请求地址不能为空"));
+        return;
+    }
+    const FormFields fields{{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
+                            {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
+                            {QStringLiteral("grant_type"), QStringLiteral("password")},
+                            {QStringLiteral("password"), password},
+                            {QStringLiteral("username"), userName}};
+    m_pManager->post(buildFormRequest(address, SignIn::headers(QStringLiteral("true"))), encodeForm(fields));
+}
+
+void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const SignIn::Reply result
+        = SignIn::readReply(reply, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
+    if (result.status == 400) {
+        showError(QLatin1String(failedText));
+        return;
+    }
+    if (result.handled)
+        return;
+    if (result.object)
+        applyTokenReply(*result.object, *m_pGlobalData);
+
+    if (!m_pGlobalData->m_bIsLogin) {
+        showError(QLatin1String(failedText));
+        return;
+    }
+    m_pGlobalData->m_userName = ui->editUserName->text().trimmed();
+    m_pGlobalData->m_password = ui->editPwd->text().trimmed();
+    m_pGlobalData->m_bRememberPwd = ui->checkBtnAutoPwd->isChecked();
+    m_pGlobalData->saveSettings();
+    emit login_success();
+}
+
+void PwdLoginWidget::on_btnForgetPwd_clicked()
+{
+    QDesktopServices::openUrl(
+        QUrl(SiteAddresses::forgotPasswordAddress(SiteAddresses::makerSite()), QUrl::TolerantMode));
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QWidget>
+
+class GlobalData;
+class QNetworkAccessManager;
+class QNetworkReply;
+class StartUpWindow;
+
+namespace Ui {
+class PwdLoginWidget;
+}
+
+// The login dialog's page for mobile number and password. It also performs the automatic sign-in at start
+// when the stored settings ask for it.
+class PwdLoginWidget final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PwdLoginWidget)
+public:
+    explicit PwdLoginWidget(StartUpWindow *parent);
+    ~PwdLoginWidget() override;
+
+signals:
+    void login_success();
+    void tologin();
+
+private slots:
+    void on_btnForgetPwd_clicked();
+    void on_btnPwdLogin_clicked();
+    void RequestFinished(QNetworkReply *reply);
+
+private:
+    void showError(const QString &text);
+
+    Ui::PwdLoginWidget *ui;
+    GlobalData *m_pGlobalData;
+    QNetworkAccessManager *m_pManager;
+};

@@ -1,0 +1,189 @@
+#include "smsloginwidget.h"
+#include "ui_smsloginwidget.h"
+
+#include "endpoints.h"
+#include "globaldata.h"
+#include "signinconventions.h"
+#include "startupwindow.h"
+#include "tokenreply.h"
+#include "verdomessagebox.h"
+
+#include "buildconfig.h"
+
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpressionValidator>
+#include <QTimerEvent>
+
+SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
+    : QWidget(parent)
+    , ui(new Ui::SmsLoginWidget)
+    , m_pGlobalData(parent->m_pGlobalData)
+    , m_pManager(new QNetworkAccessManager(this))
+{
+    ui->setupUi(this);
+    ui->labelLoginError->clear();
+    ui->labelLoginError->hide();
+    ui->editPhone->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), ui->editPhone));
+
+    connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
+    connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
+    connect(m_pManager, &QNetworkAccessManager::finished, this, &SmsLoginWidget::RequestFinished);
+    connect(this, &SmsLoginWidget::AuthCodeSign, this, &SmsLoginWidget::on_AuthCodeSign_Reveive);
+}
+
+SmsLoginWidget::~SmsLoginWidget()
+{
+    delete ui;
+}
+
+void SmsLoginWidget::showError(const QString &text)
+{
+    ui->labelLoginError->setText(text);
+    ui->labelLoginError->show();
+}
+
+void SmsLoginWidget::post(const QString &address, const QByteArray &body, RequestKind kind)
+{
+    QNetworkReply *reply = m_pManager->post(buildFormRequest(address, SignIn::headers(QStringLiteral("false"))), body);
+    m_pendingRequests.insert(reply, kind);
+}
+
+void SmsLoginWidget::on_btnSendSms_clicked()
+{
+    if (ui->editPhone->text().isEmpty()) {
+        showError(QStringLiteral("手机号不能为空"));
+        return;
+    }
+    const QString address = getEndpointUrl(QStringLiteral("Account.registerVerifyCodeUrl"));
+    if (address.isEmpty()) {
+        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+        return;
+    }
+    post(address,
+         encodeForm({{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
+                     {QStringLiteral("ClientType"), QStringLiteral("1017")},
+                     {QStringLiteral("IsVms"), QStringLiteral("false")},
+                     {QStringLiteral("Mobile"), ui->editPhone->text()}}),
+         SendCode);
+
+    m_countdown = 59;
+    if (m_countdownTimerId != 0)
+        killTimer(m_countdownTimerId);
+    m_countdownTimerId = startTimer(m_countdownIntervalMs, Qt::CoarseTimer);
+    ui->btnSendSms->setEnabled(false);
+}
+
+void SmsLoginWidget::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_countdownTimerId)
+        return;
+    --m_countdown;
+    if (m_countdown <= 0) {
+        killTimer(m_countdownTimerId);
+        m_countdownTimerId = 0;
+        ui->btnSendSms->setText(QStringLiteral("发送验证码"));
+        ui->btnSendSms->setEnabled(true);
+        return;
+    }
+    ui->btnSendSms->setText(QStringLiteral("重新发送(%1)").arg(m_countdown));
+}
+
+void SmsLoginWidget::on_btnSmsLogin_clicked()
+{
+    if (ui->editPhone->text().isEmpty()) {
+        showError(QStringLiteral("手机号不能为空"));
+        return;
+    }
+    if (ui->editSmsNo->text().isEmpty()) {
+        showError(QStringLiteral("验证码不能为空"));
+        return;
+    }
+    if (m_stamp.isEmpty() || m_timeStamp.isEmpty()) {
+        showError(QStringLiteral("验证码发送失败，请稍后重试"));
+        return;
+    }
+    const QString address = getEndpointUrl(QStringLiteral("Account.verifyCodeSignInUrl"));
+    if (address.isEmpty()) {
+        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+        return;
+    }
+    post(address,
+         encodeForm({{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
+                     {QStringLiteral("ClientSecret"), QLatin1String(BuildConfig::smsClientSecret)},
+                     {QStringLiteral("Mobile"), ui->editPhone->text()},
+                     {QStringLiteral("RedirectUrl"), getEndpointUrl(QStringLiteral("Site.webSiteUrl"))},
+                     {QStringLiteral("Stamp"), m_stamp},
+                     {QStringLiteral("TimeStamp"), m_timeStamp},
+                     {QStringLiteral("VerifyCode"), ui->editSmsNo->text()}}),
+         CodeSignIn);
+}
+
+void SmsLoginWidget::on_AuthCodeSign_Reveive(const QString &authCode)
+{
+    ui->labelLoginError->clear();
+    ui->labelLoginError->hide();
+    if (authCode.isEmpty()) {
+        showError(QStringLiteral("验证码错误"));
+        return;
+    }
+    const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl"));
+    if (address.isEmpty()) {
+        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+        return;
+    }
+    post(address,
+         encodeForm({{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
+                     {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
+                     {QStringLiteral("code"), authCode},
+                     {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                     {QStringLiteral("redirect_uri"), QString()}}),
+         TokenExchange);
+}
+
+void SmsLoginWidget::readSendCodeReply(const QJsonObject &reply)
+{
+    if (reply.isEmpty() || !reply.value(u"Result").toBool())
+        return;
+    const QJsonObject data = reply.value(u"Data").toObject();
+    if (data.contains(u"Stamp"))
+        m_stamp = data.value(u"Stamp").toString();
+    if (data.contains(u"TimeStamp"))
+        m_timeStamp = data.value(u"TimeStamp").toString();
+    if (reply.contains(u"AuthCode")) {
+        m_authCode = reply.value(u"AuthCode").toString();
+        emit AuthCodeSign(m_authCode);
+    }
+}
+
+void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const RequestKind kind = m_pendingRequests.take(reply);
+    const SignIn::Reply result = SignIn::readReply(reply, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
+    if (result.handled)
+        return;
+
+    if (result.object) {
+        switch (kind) {
+        case CodeSignIn:
+            m_authCode = result.object->value(u"AuthCode").toString();
+            emit AuthCodeSign(m_authCode);
+            break;
+        case TokenExchange:
+            applyTokenReply(*result.object, *m_pGlobalData);
+            break;
+        case SendCode:
+            readSendCodeReply(*result.object);
+            break;
+        }
+    }
+    if (kind == TokenExchange) {
+        if (m_pGlobalData->m_bIsLogin)
+            emit login_success();
+        else
+            showError(QStringLiteral("登录失败"));
+    }
+}

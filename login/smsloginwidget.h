@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+class GlobalData;
+class QNetworkAccessManager;
+class QNetworkReply;
+class StartUpWindow;
+
+namespace Ui {
+class SmsLoginWidget;
+}
+
+// The login dialog's page for signing in (or registering) with a code sent by SMS: send code, code sign-in,
+// then the exchange of the authorization code for the token.
+class SmsLoginWidget final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SmsLoginWidget)
+public:
+    explicit SmsLoginWidget(StartUpWindow *parent);
+    ~SmsLoginWidget() override;
+
+    // The resend countdown ticks once a second; tests may shorten the tick.
+    void setCountdownInterval(int milliseconds) { m_countdownIntervalMs = milliseconds; }
+
+signals:
+    void AuthCodeSign(const QString &authCode);
+    void login_success();
+    void tologin();
+
+private slots:
+    void on_btnSendSms_clicked();
+    void on_btnSmsLogin_clicked();
+    void RequestFinished(QNetworkReply *reply);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    enum RequestKind { SendCode = 0, CodeSignIn = 1, TokenExchange = 2 };
+
+    void on_AuthCodeSign_Reveive(const QString &authCode);
+    void showError(const QString &text);
+    void post(const QString &address, const QByteArray &body, RequestKind kind);
+    void readSendCodeReply(const QJsonObject &reply);
+
+    Ui::SmsLoginWidget *ui;
+    GlobalData *m_pGlobalData;
+    QNetworkAccessManager *m_pManager;
+    QString m_stamp;
+    QString m_timeStamp;
+    QString m_authCode;
+    int m_countdown = 59;
+    int m_countdownTimerId = 0;
+    int m_countdownIntervalMs = 1000;
+    QHash<QNetworkReply *, RequestKind> m_pendingRequests;
+};

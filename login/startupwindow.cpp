@@ -1,0 +1,151 @@
+#include "startupwindow.h"
+#include "ui_startupwindow.h"
+
+#include "apppaths.h"
+#include "globaldata.h"
+#include "micromsgloginwidget.h"
+#include "pwdloginwidget.h"
+#include "siteaddresses.h"
+#include "smsloginwidget.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QUrl>
+
+StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
+    : QDialog(parent)
+    , m_pGlobalData(globalData)
+    , ui(new Ui::StartUpWindow)
+{
+    ui->setupUi(this);
+    checkOnlyModeButton(0);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    ui->widgetTitle->installEventFilter(this);
+    if (!m_pGlobalData->m_styleSheet.isEmpty())
+        setStyleSheet(m_pGlobalData->m_styleSheet);
+
+    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin) {
+        m_pPwdLoginWidget = new PwdLoginWidget(this);
+        setLoginPage(m_pPwdLoginWidget);
+        checkOnlyModeButton(1);
+        m_loginMode = 1;
+    } else {
+        m_pMicroMsgLoginWidget = new MicroMsgLoginWidget(this);
+        setLoginPage(m_pMicroMsgLoginWidget);
+    }
+}
+
+StartUpWindow::~StartUpWindow()
+{
+    delete ui;
+    delete m_pMicroMsgLoginWidget;
+    delete m_pPwdLoginWidget;
+    delete m_pSmsLoginWidget;
+}
+
+void StartUpWindow::checkOnlyModeButton(int mode)
+{
+    ui->btnMicroMsgMode->setChecked(mode == 0);
+    ui->btnPwdMode->setChecked(mode == 1);
+    ui->btnSmsMode->setChecked(mode == 2);
+}
+
+void StartUpWindow::setLoginPage(QWidget *page)
+{
+    // Pages taken out stay alive (the dialog's pointers own them) with their timers and requests running.
+    while (QLayoutItem *item = ui->loginWidget->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->setParent(nullptr);
+        delete item;
+    }
+    ui->loginWidget->addWidget(page);
+    page->show();
+}
+
+void StartUpWindow::on_btnMicroMsgMode_clicked()
+{
+    if (!m_pMicroMsgLoginWidget)
+        m_pMicroMsgLoginWidget = new MicroMsgLoginWidget(this);
+    setLoginPage(m_pMicroMsgLoginWidget);
+    checkOnlyModeButton(0);
+    m_loginMode = 0;
+}
+
+void StartUpWindow::on_btnPwdMode_clicked()
+{
+    if (!m_pPwdLoginWidget)
+        m_pPwdLoginWidget = new PwdLoginWidget(this);
+    setLoginPage(m_pPwdLoginWidget);
+    checkOnlyModeButton(1);
+    m_loginMode = 1;
+}
+
+void StartUpWindow::on_btnSmsMode_clicked()
+{
+    if (!m_pSmsLoginWidget)
+        m_pSmsLoginWidget = new SmsLoginWidget(this);
+    setLoginPage(m_pSmsLoginWidget);
+    checkOnlyModeButton(2);
+    m_loginMode = 2;
+}
+
+void StartUpWindow::on_btnMin_clicked()
+{
+    showMinimized();
+}
+
+void StartUpWindow::on_btnExit_clicked()
+{
+    close();
+    QCoreApplication::exit(0);
+}
+
+void StartUpWindow::on_btnRegistor_clicked()
+{
+    const QString address = SiteAddresses::registerAddress(AppPaths::settingsIniPath(), SiteAddresses::makerSite());
+    QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
+}
+
+void StartUpWindow::on_login_success()
+{
+    close();
+}
+
+void StartUpWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Return and Enter sign in on the password and SMS pages; every other key, Escape included, does nothing.
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return;
+    if (m_loginMode == 1 && m_pPwdLoginWidget)
+        emit m_pPwdLoginWidget->tologin();
+    else if (m_loginMode == 2 && m_pSmsLoginWidget)
+        emit m_pSmsLoginWidget->tologin();
+}
+
+void StartUpWindow::mousePressEvent(QMouseEvent *event)
+{
+    m_drag.press(this, event);
+}
+
+void StartUpWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    m_drag.move(this, event);
+}
+
+void StartUpWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    m_drag.release();
+}
+
+void StartUpWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+}
+
+bool StartUpWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->widgetTitle && event->type() == QEvent::MouseButtonDblClick)
+        return true;
+    return QDialog::eventFilter(watched, event);
+}

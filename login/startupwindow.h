@@ -1,0 +1,58 @@
+#pragma once
+
+#include "windowdrag.h"
+
+#include <QDialog>
+
+class GlobalData;
+class MicroMsgLoginWidget;
+class PwdLoginWidget;
+class SmsLoginWidget;
+
+namespace Ui {
+class StartUpWindow;
+}
+
+// The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode.
+// It closes when a page reports success; the caller reads GlobalData::m_bIsLogin.
+class StartUpWindow final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StartUpWindow)
+public:
+    explicit StartUpWindow(GlobalData *globalData, QWidget *parent = nullptr);
+    ~StartUpWindow() override;
+
+    void setLoginPage(QWidget *page);
+
+    // Connected to each page's login_success(); not a slot, so that connection by name leaves it alone.
+    void on_login_success();
+
+    GlobalData *m_pGlobalData;
+
+private slots:
+    void on_btnMin_clicked();
+    void on_btnExit_clicked();
+    void on_btnPwdMode_clicked();
+    void on_btnSmsMode_clicked();
+    void on_btnMicroMsgMode_clicked();
+    void on_btnRegistor_clicked();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void checkOnlyModeButton(int mode);
+
+    Ui::StartUpWindow *ui;
+    WindowDrag m_drag;
+    MicroMsgLoginWidget *m_pMicroMsgLoginWidget = nullptr;
+    PwdLoginWidget *m_pPwdLoginWidget = nullptr;
+    SmsLoginWidget *m_pSmsLoginWidget = nullptr;
+    int m_loginMode = 0;
+};
