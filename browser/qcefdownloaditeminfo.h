@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QWebEngineDownloadRequest;
+
+// One download a page started, as QCefView::onBeforeDownload announces it. Keeps the last known values, so
+// it stays readable after Qt WebEngine has dropped a download that was never accepted; lives as long as the
+// view that announced it.
+class QCefDownloadItemInfo : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent = nullptr);
+    ~QCefDownloadItemInfo() override;
+
+    // Full target path: the one Qt proposes until SetPath chooses another.
+    QString GetPath() const;
+    // Chooses where to save the file; called during onBeforeDownload it also accepts the download, which
+    // Qt WebEngine otherwise cancels once the handler has returned.
+    void SetPath(const QString &path);
+    QString GetURL() const;
+    bool IsInProgress() const;
+    void Cancel();
+    // Negative while the size is unknown; Qt WebEngine knows it only once the download has been accepted.
+    qint64 GetTotalBytes() const;
+    qint64 GetReceivedBytes() const;
+    // 0 in progress (also while waiting to be accepted), 1 cancelled, 2 completed, 3 interrupted.
+    int GetState() const;
+
+signals:
+    // Every change of progress, state or path.
+    void updated();
+
+private:
+    void refresh();
+    void requestGone();
+
+    QPointer<QWebEngineDownloadRequest> m_request;
+    QString m_url;
+    QString m_path;
+    qint64 m_totalBytes = -1;
+    qint64 m_receivedBytes = 0;
+    int m_state = 0;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// A named event with properties that QCefView::broadcastEvent hands to page listeners; each property
+// becomes a member of the object the listener receives.
+class QCefEvent {
+public:
+    QCefEvent(const QString &name = {});
+
+    void setEventName(const QString &name);
+    void setIntProperty(const QString &name, int value);
+    void setDoubleProperty(const QString &name, double value);
+    void setStringProperty(const QString &name, const QString &value);
+    void setBoolProperty(const QString &name, bool value);
+
+    QString eventName() const { return m_name; }
+    QVariantMap properties() const { return m_properties; }
+
+private:
+    QString m_name;
+    QVariantMap m_properties;
+};

@@ -1,0 +1,121 @@
+#include "qcefsetting.h"
+
+#include "browserlog.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QWebEngineProfile>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+struct Settings {
+    QString subProcessPath;
+    QString resourceDirectoryPath;
+    QString localesDirectoryPath;
+    QString userAgent;
+    QString locale;
+    QString acceptLanguageList;
+    QString cachePath;
+};
+
+Settings &settings() {
+    static Settings values;
+    return values;
+}
+
+QWebEngineProfile *profile = nullptr;
+
+void setEnvironmentIf(bool condition, const char *name, const QString &value) {
+    if (condition)
+        qputenv(name, QFile::encodeName(value));
+}
+
+// Everything the engine reads from the environment must be in place before the first profile exists.
+void prepareEngineEnvironment(const Settings &values) {
+    setEnvironmentIf(QFileInfo(values.subProcessPath).isFile(), "QTWEBENGINEPROCESS_PATH",
+                     values.subProcessPath);
+    setEnvironmentIf(QFileInfo(values.resourceDirectoryPath).isDir(), "QTWEBENGINE_RESOURCES_PATH",
+                     values.resourceDirectoryPath);
+    setEnvironmentIf(QFileInfo(values.localesDirectoryPath).isDir(), "QTWEBENGINE_LOCALES_PATH",
+                     values.localesDirectoryPath);
+#ifdef Q_OS_UNIX
+    // Chromium's sandbox refuses to start for root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    // The user-interface locale (error pages, Intl defaults) is a switch of the engine. Only a plain tag is
+    // passed so that the value cannot smuggle in other switches.
+    static const QRegularExpression languageTag(QStringLiteral("^[A-Za-z0-9_-]+$"));
+    if (languageTag.match(values.locale).hasMatch()) {
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        flags += (flags.isEmpty() ? "" : " ") + QByteArray("--lang=") + values.locale.toLatin1();
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
+}
+
+// The profile must go before Qt WebEngine tears the engine down; post routines run in reverse order of
+// registration, and the engine registers its own when the first profile starts it.
+void deleteProfile() {
+    delete profile;
+    profile = nullptr;
+}
+
+} // namespace
+
+void QCefSetting::setBrowserSubProcessPath(const QString &path) {
+    settings().subProcessPath = path;
+}
+
+void QCefSetting::setResourceDirectoryPath(const QString &path) {
+    settings().resourceDirectoryPath = path;
+}
+
+void QCefSetting::setLocalesDirectoryPath(const QString &path) {
+    settings().localesDirectoryPath = path;
+}
+
+void QCefSetting::setUserAgent(const QString &agent) {
+    settings().userAgent = agent;
+}
+
+void QCefSetting::setLocale(const QString &locale) {
+    settings().locale = locale;
+}
+
+void QCefSetting::setAcceptLanguageList(const QString &languages) {
+    settings().acceptLanguageList = languages;
+}
+
+void QCefSetting::setCachePath(const QString &path) {
+    settings().cachePath = path;
+}
+
+QWebEngineProfile *QCefSetting::sharedProfile() {
+    if (profile)
+        return profile;
+
+    const Settings &values = settings();
+    prepareEngineEnvironment(values);
+    if (values.cachePath.isEmpty()) {
+        profile = new QWebEngineProfile;
+    } else {
+        const QString folder = QDir(values.cachePath).absolutePath();
+        profile = new QWebEngineProfile(QStringLiteral("QCefView"));
+        profile->setPersistentStoragePath(folder);
+        profile->setCachePath(folder);
+    }
+    qAddPostRoutine(deleteProfile);
+    if (!values.userAgent.isEmpty())
+        profile->setHttpUserAgent(values.userAgent);
+    if (!values.acceptLanguageList.isEmpty())
+        profile->setHttpAcceptLanguage(values.acceptLanguageList);
+    qCInfo(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
+                           << profile->persistentStoragePath();
+    return profile;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+class QWebEngineProfile;
+
+// Process-wide browser settings. The setters only record values; they take effect on the one shared profile
+// when the first QCefView is created, which is also when the browser engine starts, so nothing of the engine
+// runs before a view exists. Values set after that are ignored.
+class QCefSetting {
+public:
+    QCefSetting() = delete;
+
+    // The three paths are used only when what they name exists; otherwise Qt's installed files serve.
+    static void setBrowserSubProcessPath(const QString &path);
+    static void setResourceDirectoryPath(const QString &path);
+    static void setLocalesDirectoryPath(const QString &path);
+    static void setUserAgent(const QString &agent);
+    static void setLocale(const QString &locale);
+    static void setAcceptLanguageList(const QString &languages);
+    // Folder of the persistent profile: the HTTP cache ("Cache"), "GPUCache", cookies and storage live here.
+    // Without it the profile keeps everything in memory.
+    static void setCachePath(const QString &path);
+
+private:
+    friend class QCefView;
+    static QWebEngineProfile *sharedProfile();
+};

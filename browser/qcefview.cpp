@@ -1,0 +1,211 @@
+#include "qcefview.h"
+
+#include "browserlog.h"
+#include "browserpage.h"
+#include "clientbridge.h"
+#include "qcefdownloaditeminfo.h"
+#include "qcefevent.h"
+#include "qcefsetting.h"
+#include "requestinterceptoradapter.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+
+#include <utility>
+
+namespace {
+
+const QString bridgeObjectName = QStringLiteral("qcefBridge");
+
+QString readResource(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcBrowserLayer) << "missing resource" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+// Qt's web channel client is wrapped in the same function as our client, so the page sees no QWebChannel.
+QWebEngineScript clientScript() {
+    static const QString source = QStringLiteral("(function () {\n%1\n%2\n})();")
+                                      .arg(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
+                                           readResource(QStringLiteral(":/qcefview/qcefclient.js")));
+    QWebEngineScript script;
+    script.setName(QStringLiteral("QCefClient"));
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+int nextBrowserId() {
+    static int lastId = 0;
+    return ++lastId;
+}
+
+} // namespace
+
+QCefView::QCefView(QWidget *parent)
+    : QWidget(parent)
+    , m_browserId(nextBrowserId())
+    , m_view(new QWebEngineView(this)) {
+    QWebEngineProfile *profile = QCefSetting::sharedProfile();
+    m_page = new BrowserPage(
+        profile,
+        [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return filterNavigation(url, type, isMainFrame);
+        },
+        m_view);
+    m_page->scripts().insert(clientScript());
+
+    auto *channel = new QWebChannel(m_page);
+    channel->registerObject(bridgeObjectName,
+                            new ClientBridge(
+                                [this](int frameId, const QString &frameUrl, const QString &method,
+                                       const QVariantList &arguments) {
+                                    const QUrl outer = std::exchange(m_invokingFrameUrl, QUrl(frameUrl));
+                                    onInvokeMethodNotify(m_browserId, frameId, method, arguments);
+                                    m_invokingFrameUrl = outer;
+                                },
+                                channel));
+    m_page->setWebChannel(channel, QWebEngineScript::MainWorld);
+
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &QCefView::forwardContextMenu);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &QCefView::reportLoading);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+QCefView::QCefView(const QString &url, QWidget *parent)
+    : QCefView(parent) {
+    navigateToUrl(url);
+}
+
+QCefView::~QCefView() {
+    // The page goes with the inner view, and it has to go while the interceptor it uses still exists.
+    delete m_view;
+}
+
+void QCefView::navigateToUrl(const QString &url) {
+    m_page->load(QUrl(url));
+}
+
+bool QCefView::runJavascript(const QString &code, const QString &url, int line) {
+    Q_UNUSED(line)
+    if (code.isEmpty())
+        return false;
+    QString source = code;
+    if (!url.isEmpty())
+        source += QStringLiteral("\n//# sourceURL=") + url.simplified();
+    m_page->runJavaScript(source, QWebEngineScript::MainWorld);
+    return true;
+}
+
+bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event) {
+    if (name.isEmpty())
+        return false;
+    // Sent as a script rather than a channel signal: it then runs in order with runJavascript calls and
+    // does not depend on the page having connected its channel yet.
+    const QJsonArray arguments{name, QJsonObject::fromVariantMap(event.properties())};
+    const QString call = QStringLiteral("window.QCefClient && window.QCefClient._broadcast(...%1);")
+                             .arg(QString::fromUtf8(QJsonDocument(arguments).toJson(QJsonDocument::Compact)));
+    m_page->runJavaScript(call, QWebEngineScript::MainWorld);
+    return true;
+}
+
+void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor) {
+    RequestInterceptorAdapter *previous = std::exchange(
+        m_interceptor, interceptor ? new RequestInterceptorAdapter(interceptor, this) : nullptr);
+    m_page->setUrlRequestInterceptor(m_interceptor);
+    delete previous;
+}
+
+QUrl QCefView::url() const {
+    return m_page->url();
+}
+
+void QCefView::onLoadingStateChanged(bool, bool, bool) {}
+
+void QCefView::onLoadStart() {}
+
+void QCefView::onLoadEnd(int, long) {}
+
+void QCefView::onLoadError(int, const QString &, const QString &) {}
+
+void QCefView::onQCefUrlRequest(const QString &) {}
+
+void QCefView::onQCefQueryRequest(const QString &) {}
+
+void QCefView::onInvokeMethodNotify(int, int, const QString &, const QVariantList &) {}
+
+void QCefView::onBeforeDownload(QCefDownloadItemInfo *) {}
+
+bool QCefView::onBeforeBrowse(const QUrl &, bool, bool) {
+    return true;
+}
+
+QUrl QCefView::invokingFrameUrl() const {
+    return m_invokingFrameUrl;
+}
+
+bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame) {
+    if (url.scheme() == QLatin1String("qcef")) {
+        onQCefUrlRequest(url.toString());
+        return false;
+    }
+    return onBeforeBrowse(url, isMainFrame, type == QWebEnginePage::NavigationTypeLinkClicked);
+}
+
+void QCefView::reportLoading(const QWebEngineLoadingInfo &info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        reportLoadingState(true);
+        onLoadStart();
+        return;
+    }
+    // Qt 6.4 reports the response's status in the HTTP status domain for successful loads as well.
+    const bool hasHttpStatus = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    const bool succeeded = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    if (!hasHttpStatus && !succeeded) {
+        qCInfo(lcBrowserLayer) << "load error" << info.errorCode() << info.errorString();
+        onLoadError(info.errorCode(), info.errorString(), info.url().toString());
+    }
+    onLoadEnd(hasHttpStatus ? info.errorCode() : (succeeded ? 200 : 0), 0);
+    reportLoadingState(false);
+}
+
+void QCefView::reportLoadingState(bool isLoading) {
+    const QWebEngineHistory *history = m_page->history();
+    onLoadingStateChanged(isLoading, history->canGoBack(), history->canGoForward());
+}
+
+void QCefView::announceDownload(QWebEngineDownloadRequest *request) {
+    if (request->page() != m_page)
+        return;
+    onBeforeDownload(new QCefDownloadItemInfo(request, this));
+}
+
+void QCefView::forwardContextMenu(const QPoint &position) {
+    const QPoint local = m_view->mapTo(this, position);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, mapToGlobal(local));
+    QCoreApplication::sendEvent(this, &event);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QUrl>
+#include <QVariantList>
+#include <QWidget>
+
+class BrowserPage;
+class QCefDownloadItemInfo;
+class QCefEvent;
+class QCefRequestInterceptor;
+class QWebEngineDownloadRequest;
+class QWebEngineLoadingInfo;
+class QWebEngineView;
+class RequestInterceptorAdapter;
+
+// An embedded browser area: one Qt WebEngine page in a child widget, with the page-side QCefClient bridge
+// in every same-origin frame and notifications as virtual slots for subclasses. All notifications arrive
+// on the GUI thread; every onLoadStart is followed by one onLoadEnd.
+//
+// A right-click over the page reaches contextMenuEvent() of this widget (and, if ignored, its parents);
+// the page shows no menu of its own.
+class QCefView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit QCefView(QWidget *parent = nullptr);
+    QCefView(const QString &url, QWidget *parent = nullptr);
+    ~QCefView() override;
+
+    void navigateToUrl(const QString &url);
+    // Runs code in the main frame of the current page, in the page's own script world. url names the
+    // script in the page's error messages; Qt offers no way to shift its line numbers, so line is unused.
+    bool runJavascript(const QString &code, const QString &url, int line);
+    // Calls the listeners registered with QCefClient.addEventListener(name, ...) in the main frame and in
+    // the frames of the same origin, after any script run before it.
+    bool broadcastEvent(const QString &name, const QCefEvent &event);
+    // Not owned; it must outlive the view or be replaced (nullptr removes it).
+    void setRequestInterceptor(QCefRequestInterceptor *interceptor);
+    // Address of the document the top frame shows (it changes when a navigation commits, not when it starts).
+    QUrl url() const;
+
+protected slots:
+    virtual void onLoadingStateChanged(bool isLoading, bool canGoBack, bool canGoForward);
+    virtual void onLoadStart();
+    // httpStatusCode: the main-frame response's HTTP status, 0 when there was none (network error, download,
+    // stopped or blocked navigation). frameKind is 0: only main-frame loads are reported.
+    virtual void onLoadEnd(int httpStatusCode, long frameKind);
+    // Failures other than an HTTP status (errorCode is Chromium's net error, e.g. -102); onLoadEnd follows.
+    virtual void onLoadError(int errorCode, const QString &errorText, const QString &failedUrl);
+    // A "qcef://" link the user followed; such addresses are never loaded.
+    virtual void onQCefUrlRequest(const QString &url);
+    // Part of the interface only; Qt WebEngine has no such query channel, so it never fires.
+    virtual void onQCefQueryRequest(const QString &request);
+    // A QCefClient.invokeMethod call: frameId 0 for the top frame, another number for each sub-frame.
+    virtual void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
+                                      const QVariantList &arguments);
+    // Called while Qt WebEngine waits for a decision: item->SetPath() accepts the download; without it the
+    // download is cancelled. The item belongs to this view.
+    virtual void onBeforeDownload(QCefDownloadItemInfo *item);
+
+protected:
+    // Every navigation of the page or its frames asks here first; false blocks it. userGesture is what
+    // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well.
+    virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture);
+    // During onInvokeMethodNotify: location.href of the calling frame as the page-side script reports it.
+    // Page scripts can forge it; only a check of url() (set by the browser, not the page) is trustworthy.
+    QUrl invokingFrameUrl() const;
+
+private:
+    bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
+    void reportLoading(const QWebEngineLoadingInfo &info);
+    void announceDownload(QWebEngineDownloadRequest *request);
+    void reportLoadingState(bool isLoading);
+    void forwardContextMenu(const QPoint &position);
+
+    const int m_browserId;
+    QWebEngineView *m_view;
+    BrowserPage *m_page;
+    RequestInterceptorAdapter *m_interceptor = nullptr;
+    QUrl m_invokingFrameUrl;
+};

@@ -1,0 +1,472 @@
+#include "qcefdownloaditeminfo.h"
+#include "qcefevent.h"
+#include "qcefreqeustinfo.h"
+#include "qcefrequestinterceptor.h"
+#include "qcefsetting.h"
+#include "qcefview.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerResponse>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QWebEngineView>
+
+#include <type_traits>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Chromium starts with the first view; its first page can take a while under Xvfb.
+constexpr int loadTimeout = 30000;
+constexpr qint64 downloadSize = 6 * 1024 * 1024 + 123;
+
+struct Invocation {
+    int browserId;
+    int frameId;
+    QString method;
+    QVariantList arguments;
+    QUrl frameUrl;
+};
+
+struct Navigation {
+    QUrl url;
+    bool isMainFrame;
+};
+
+// Records every notification of the view so that tests can wait for them.
+class ObservedView : public QCefView {
+public:
+    using QCefView::QCefView;
+
+    QStringList loadEvents;
+    QList<Invocation> invocations;
+    QList<Navigation> navigations;
+    QStringList urlRequests;
+    QList<QPoint> contextMenus;
+    QList<QCefDownloadItemInfo *> downloads;
+    QString blockedPath;
+    QString downloadTarget;
+
+    QList<Invocation> invocationsOf(const QString &method) const {
+        QList<Invocation> found;
+        for (const Invocation &invocation : invocations) {
+            if (invocation.method == method)
+                found.append(invocation);
+        }
+        return found;
+    }
+
+    bool loadsFinished() const { return !loadEvents.isEmpty() && loadEvents.constLast() == "state 0"; }
+
+protected:
+    void onLoadingStateChanged(bool isLoading, bool, bool) override {
+        loadEvents.append(QStringLiteral("state %1").arg(isLoading));
+    }
+    void onLoadStart() override { loadEvents.append(QStringLiteral("start")); }
+    void onLoadEnd(int httpStatusCode, long frameKind) override {
+        loadEvents.append(QStringLiteral("end %1 %2").arg(httpStatusCode).arg(frameKind));
+    }
+    void onLoadError(int errorCode, const QString &, const QString &) override {
+        loadEvents.append(QStringLiteral("error %1").arg(errorCode));
+    }
+    void onQCefUrlRequest(const QString &url) override { urlRequests.append(url); }
+    void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
+                              const QVariantList &arguments) override {
+        invocations.append({browserId, frameId, method, arguments, invokingFrameUrl()});
+    }
+    void onBeforeDownload(QCefDownloadItemInfo *item) override {
+        downloads.append(item);
+        if (!downloadTarget.isEmpty())
+            item->SetPath(downloadTarget);
+    }
+    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool) override {
+        navigations.append({url, isMainFrame});
+        return url.path() != blockedPath;
+    }
+    void contextMenuEvent(QContextMenuEvent *event) override { contextMenus.append(event->pos()); }
+};
+
+struct SeenRequest {
+    QString url;
+    QString firstPartyUrl;
+    QString method;
+    bool mainFrame;
+    bool onGuiThread;
+};
+
+class HeaderInterceptor : public QCefRequestInterceptor {
+public:
+    QList<SeenRequest> seen;
+
+    void onBeforeRequest(QCefReqeustInfo *request) override {
+        seen.append({request->GetUrl(), request->GetFirstPartyUrl(), request->GetMethod(),
+                     request->IsMainFrameNavigation(), QThread::currentThread() == qApp->thread()});
+        request->AppendHeader("X-Verdo-Test", "added");
+        const QUrl url(request->GetUrl());
+        if (url.path() == "/old")
+            request->Redirect(url.resolved(QUrl("/echo?from=old")).toString());
+    }
+
+    const SeenRequest *find(const QString &path) const {
+        for (const SeenRequest &request : seen) {
+            if (QUrl(request.url).path() == path)
+                return &request;
+        }
+        return nullptr;
+    }
+};
+
+struct ServedRequest {
+    QString query;
+    QByteArray userAgent;
+    QByteArray acceptLanguage;
+    QByteArray testHeader;
+};
+
+QHttpServerResponse html(const QString &body) {
+    return QHttpServerResponse("text/html", body.toUtf8());
+}
+
+} // namespace
+
+class TestQCefView : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loadNotifications_data();
+    void loadNotifications();
+    void bridgeReachesViewFromPageAndFrames();
+    void broadcastReachesListeners();
+    void settingsReachTheEngine();
+    void interceptorSeesAndChangesRequests();
+    void downloads_data();
+    void downloads();
+    void navigationAndUserInput();
+
+private:
+    QString address(const QString &path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+    void record(const QString &path, const QHttpServerRequest &request);
+    static void loadAndWait(ObservedView &view, const QString &url);
+
+    QTemporaryDir m_cacheDir;
+    QTemporaryDir m_downloadDir;
+    QHttpServer m_server;
+    quint16 m_port = 0;
+    QHash<QString, QList<ServedRequest>> m_served;
+};
+
+void TestQCefView::record(const QString &path, const QHttpServerRequest &request) {
+    m_served[path].append({request.query().toString(), request.value("User-Agent"),
+                           request.value("Accept-Language"), request.value("X-Verdo-Test")});
+}
+
+void TestQCefView::loadAndWait(ObservedView &view, const QString &url) {
+    view.loadEvents.clear();
+    view.navigateToUrl(url);
+    QTRY_VERIFY_WITH_TIMEOUT(view.loadsFinished(), loadTimeout);
+}
+
+void TestQCefView::initTestCase() {
+    QVERIFY(m_cacheDir.isValid());
+    QVERIFY(m_downloadDir.isValid());
+
+    m_server.route("/plain", [] { return html("<p>plain</p>"); });
+    m_server.route("/missing", [] {
+        return QHttpServerResponse("text/html", "<p>gone</p>", QHttpServerResponse::StatusCode::NotFound);
+    });
+    // A page whose scripts use the bridge at once, with a same-origin and a cross-origin frame
+    // (localhost and 127.0.0.1 are different origins).
+    m_server.route("/page", [this] {
+        return html(QStringLiteral(R"(<!DOCTYPE html><html><head><script>
+QCefClient.invokeMethod('early', typeof window.QCefClient, 2, true);
+window.first = function (event) { QCefClient.invokeMethod('heard', 'main-first', event, typeof window.injected); };
+window.second = function (event) { QCefClient.invokeMethod('heard', 'main-second', event); };
+QCefClient.addEventListener('ping', first);
+QCefClient.addEventListener('ping', second);
+window.addEventListener('message', function (message) { QCefClient.invokeMethod('crossOrigin', message.data); });
+</script></head><body>
+<iframe src="/frame"></iframe><iframe src="http://localhost:%1/foreign"></iframe>
+</body></html>)")
+                        .arg(m_port));
+    });
+    m_server.route("/frame", [] {
+        return html(R"(<script>
+QCefClient.addEventListener('ping', function (event) { QCefClient.invokeMethod('heard', 'frame', event); });
+QCefClient.invokeMethod('fromFrame', typeof window.QCefClient);
+</script>)");
+    });
+    m_server.route("/foreign", [] {
+        return html("<script>parent.postMessage(typeof window.QCefClient, '*');</script>");
+    });
+    m_server.route("/echo", [this](const QHttpServerRequest &request) {
+        record("/echo", request);
+        return html(R"(<img src="/pixel"><script>
+QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().locale, navigator.language);
+</script>)");
+    });
+    m_server.route("/pixel", [this](const QHttpServerRequest &request) {
+        record("/pixel", request);
+        return QHttpServerResponse("image/gif", QByteArray::fromBase64("R0lGODlhAQABAAAAACw="));
+    });
+    m_server.route("/download", [] {
+        QHttpServerResponse response("application/octet-stream", QByteArray(downloadSize, 'v'));
+        response.setHeader("Content-Disposition", "attachment; filename=\"payload.bin\"");
+        return response;
+    });
+    m_server.route("/links", [] {
+        return html(R"(<body style="margin:0">
+<a href="qcef://open/report" style="display:block;width:200px;height:100px;background:#c00"></a>
+<div style="width:200px;height:100px;background:#00c"></div>
+<iframe src="/frame"></iframe></body>)");
+    });
+    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    QVERIFY(m_port != 0);
+
+    // Recorded now, applied when the first view starts the engine; the missing paths must be ignored.
+    QCefSetting::setBrowserSubProcessPath(m_cacheDir.filePath("missing/QCefWing.exe"));
+    QCefSetting::setResourceDirectoryPath(m_cacheDir.filePath("missing/resources"));
+    QCefSetting::setLocalesDirectoryPath(m_cacheDir.filePath("missing/resources/locales"));
+    QCefSetting::setUserAgent("VerdoTest/1.0 (browser layer)");
+    QCefSetting::setLocale("fr-FR");
+    QCefSetting::setAcceptLanguageList("de-CH,de");
+    QCefSetting::setCachePath(m_cacheDir.path());
+}
+
+void TestQCefView::loadNotifications_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QStringList>("events");
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
+    closed.close();
+
+    QTest::newRow("ok") << address("/plain") << QStringList{"state 1", "start", "end 200 0", "state 0"};
+    QTest::newRow("http 404") << address("/missing")
+                              << QStringList{"state 1", "start", "end 404 0", "state 0"};
+    QTest::newRow("connection refused")
+        << refused << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
+}
+
+void TestQCefView::loadNotifications() {
+    QFETCH(QString, url);
+    QFETCH(QStringList, events);
+
+    ObservedView view(url);
+    view.show();
+    QTRY_COMPARE_WITH_TIMEOUT(view.loadEvents, events, loadTimeout);
+    QCOMPARE(view.url(), QUrl(url));
+}
+
+void TestQCefView::bridgeReachesViewFromPageAndFrames() {
+    ObservedView view;
+    view.show();
+    loadAndWait(view, address("/page"));
+    QTRY_VERIFY(!view.invocationsOf("fromFrame").isEmpty() && !view.invocationsOf("crossOrigin").isEmpty());
+
+    // Called by the page's first script, before the channel was up: the call was queued, not lost.
+    const QList<Invocation> early = view.invocationsOf("early");
+    QCOMPARE(early.size(), 1);
+    QCOMPARE(early[0].frameId, 0);
+    QCOMPARE(early[0].frameUrl, QUrl(address("/page")));
+    QCOMPARE(early[0].arguments, (QVariantList{"object", 2.0, true}));
+
+    const Invocation fromFrame = view.invocationsOf("fromFrame").constFirst();
+    QVERIFY(fromFrame.frameId != 0);
+    QCOMPARE(fromFrame.browserId, early[0].browserId);
+    QCOMPARE(fromFrame.frameUrl, QUrl(address("/frame")));
+    QCOMPARE(fromFrame.arguments, QVariantList{"object"});
+
+    QCOMPARE(view.invocationsOf("crossOrigin").constFirst().arguments, QVariantList{"undefined"});
+
+    QVERIFY(view.runJavascript("QCefClient.invokeMethod('ran', 6 * 7, location.pathname)", "probe.js", 0));
+    QTRY_COMPARE(view.invocationsOf("ran").size(), 1);
+    QCOMPARE(view.invocationsOf("ran").constFirst().arguments, (QVariantList{42.0, "/page"}));
+}
+
+void TestQCefView::broadcastReachesListeners() {
+    ObservedView view;
+    view.show();
+    loadAndWait(view, address("/page"));
+    QTRY_VERIFY(!view.invocationsOf("fromFrame").isEmpty());
+
+    // The ready event of a bridge script follows the script itself: the listener must see what it defined.
+    view.runJavascript("window.injected = 1;", "inject.js", 0);
+    QCefEvent event("pingEvent");
+    event.setIntProperty("count", 7);
+    event.setDoubleProperty("ratio", 1.5);
+    event.setStringProperty("text", "hello");
+    event.setBoolProperty("flag", true);
+    QVERIFY(view.broadcastEvent("ping", event));
+    QTRY_COMPARE(view.invocationsOf("heard").size(), 3);
+
+    QStringList heardBy;
+    for (const Invocation &heard : view.invocationsOf("heard")) {
+        heardBy.append(heard.arguments.value(0).toString());
+        const QVariantMap received = heard.arguments.value(1).toMap();
+        QCOMPARE(received.value("count").toInt(), 7);
+        QCOMPARE(received.value("ratio").toDouble(), 1.5);
+        QCOMPARE(received.value("text").toString(), QString("hello"));
+        QCOMPARE(received.value("flag").toBool(), true);
+    }
+    heardBy.sort();
+    QCOMPARE(heardBy, (QStringList{"frame", "main-first", "main-second"}));
+    QCOMPARE(view.invocationsOf("heard").constFirst().arguments.value(2).toString(), QString("number"));
+
+    view.invocations.clear();
+    view.runJavascript("QCefClient.removeEventListener('ping', window.second);", "remove.js", 0);
+    view.broadcastEvent("ping", QCefEvent("pingEvent"));
+    // Calls reach the view in the order the page made them, so this one comes after every listener's.
+    view.runJavascript("QCefClient.invokeMethod('barrier');", "barrier.js", 0);
+    QTRY_COMPARE(view.invocationsOf("barrier").size(), 1);
+    heardBy.clear();
+    for (const Invocation &heard : view.invocationsOf("heard"))
+        heardBy.append(heard.arguments.value(0).toString());
+    heardBy.sort();
+    QCOMPARE(heardBy, (QStringList{"frame", "main-first"}));
+}
+
+void TestQCefView::settingsReachTheEngine() {
+    ObservedView view;
+    view.show();
+    loadAndWait(view, address("/echo"));
+    QTRY_COMPARE(view.invocationsOf("languages").size(), 1);
+
+    const ServedRequest served = m_served.value("/echo").constLast();
+    QCOMPARE(served.userAgent, QByteArray("VerdoTest/1.0 (browser layer)"));
+    QVERIFY2(served.acceptLanguage.startsWith("de-CH"), served.acceptLanguage);
+    QCOMPARE(view.invocationsOf("languages").constFirst().arguments, (QVariantList{"fr-FR", "de-CH"}));
+    QTRY_VERIFY(QFileInfo(m_cacheDir.filePath("Cache")).isDir());
+    QVERIFY(qgetenv("QTWEBENGINEPROCESS_PATH") !=
+            QFile::encodeName(m_cacheDir.filePath("missing/QCefWing.exe")));
+#ifdef Q_OS_UNIX
+    if (geteuid() == 0)
+        QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+#endif
+}
+
+void TestQCefView::interceptorSeesAndChangesRequests() {
+    HeaderInterceptor interceptor;
+    ObservedView view;
+    view.setRequestInterceptor(&interceptor);
+    view.show();
+    m_served.clear();
+    loadAndWait(view, address("/echo"));
+    QTRY_VERIFY(m_served.contains("/pixel"));
+
+    QCOMPARE(m_served.value("/echo").constLast().testHeader, QByteArray("added"));
+    QCOMPARE(m_served.value("/pixel").constLast().testHeader, QByteArray("added"));
+
+    const SeenRequest *page = interceptor.find("/echo");
+    const SeenRequest *pixel = interceptor.find("/pixel");
+    QVERIFY(page && pixel);
+    QVERIFY(page->mainFrame);
+    QVERIFY(!pixel->mainFrame);
+    QCOMPARE(page->method, QString("GET"));
+    QCOMPARE(page->firstPartyUrl, address("/echo"));
+    QCOMPARE(pixel->firstPartyUrl, address("/echo"));
+    for (const SeenRequest &request : interceptor.seen)
+        QVERIFY2(request.onGuiThread, qPrintable(request.url));
+
+    loadAndWait(view, address("/old"));
+    QCOMPARE(m_served.value("/echo").constLast().query, QString("from=old"));
+    QCOMPARE(view.url(), QUrl(address("/echo?from=old")));
+
+    // Without an interceptor requests go out unchanged.
+    view.setRequestInterceptor(nullptr);
+    loadAndWait(view, address("/echo"));
+    QCOMPARE(m_served.value("/echo").constLast().testHeader, QByteArray());
+}
+
+void TestQCefView::downloads_data() {
+    QTest::addColumn<bool>("choosePath");
+    QTest::addColumn<int>("finalState");
+
+    QTest::newRow("path set: saved") << true << 2;
+    QTest::newRow("no path: cancelled") << false << 1;
+}
+
+void TestQCefView::downloads() {
+    QFETCH(bool, choosePath);
+    QFETCH(int, finalState);
+
+    static_assert(std::is_same_v<decltype(std::declval<QCefDownloadItemInfo>().GetTotalBytes()), qint64>);
+    static_assert(std::is_same_v<decltype(std::declval<QCefDownloadItemInfo>().GetReceivedBytes()), qint64>);
+
+    const QString target = m_downloadDir.filePath(QStringLiteral("saved-%1.bin").arg(finalState));
+    ObservedView view;
+    view.downloadTarget = choosePath ? target : QString();
+    view.show();
+    view.navigateToUrl(address("/download"));
+    QTRY_COMPARE_WITH_TIMEOUT(view.downloads.size(), 1, loadTimeout);
+
+    QCefDownloadItemInfo *item = view.downloads.constFirst();
+    QCOMPARE(item->GetURL(), address("/download"));
+    QSignalSpy updates(item, &QCefDownloadItemInfo::updated);
+    QList<int> states;
+    connect(item, &QCefDownloadItemInfo::updated, item, [&] { states.append(item->GetState()); });
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), finalState, loadTimeout);
+    QVERIFY(!item->IsInProgress());
+
+    if (choosePath) {
+        QCOMPARE(item->GetPath(), target);
+        QCOMPARE(item->GetTotalBytes(), downloadSize);
+        QCOMPARE(item->GetReceivedBytes(), downloadSize);
+        QCOMPARE(QFileInfo(target).size(), downloadSize);
+        QVERIFY(!updates.isEmpty());
+        QCOMPARE(states.constLast(), 2);
+    } else {
+        QVERIFY(QFileInfo(item->GetPath()).fileName() == "payload.bin");
+        QVERIFY(!QFileInfo::exists(item->GetPath()) || QFileInfo(item->GetPath()).size() != downloadSize);
+        QVERIFY(!QFileInfo::exists(target));
+    }
+}
+
+void TestQCefView::navigationAndUserInput() {
+    ObservedView view;
+    view.blockedPath = "/blocked";
+    view.resize(400, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    loadAndWait(view, address("/links"));
+    QTRY_VERIFY(!view.invocationsOf("fromFrame").isEmpty());
+
+    bool frameNavigationSeen = false;
+    for (const Navigation &navigation : view.navigations)
+        frameNavigationSeen |= navigation.url == QUrl(address("/frame")) && !navigation.isMainFrame;
+    QVERIFY(frameNavigationSeen);
+
+    view.loadEvents.clear();
+    view.runJavascript("location.href = '/blocked';", "navigate.js", 0);
+    QTRY_VERIFY(view.loadsFinished());
+    QCOMPARE(view.navigations.constLast().url, QUrl(address("/blocked")));
+    QVERIFY(view.navigations.constLast().isMainFrame);
+    QCOMPARE(view.url(), QUrl(address("/links")));
+
+    // The page takes input only once Chromium has drawn it; until then a click is lost, so click again.
+    QWidget *input = view.findChild<QWebEngineView *>()->focusProxy();
+    QVERIFY(input);
+    QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50)), QTest::qWait(100),
+                              !view.urlRequests.isEmpty()),
+                             loadTimeout);
+    QCOMPARE(view.urlRequests.constFirst(), QString("qcef://open/report"));
+    QCOMPARE(view.url(), QUrl(address("/links")));
+
+    QTest::mouseClick(input, Qt::RightButton, {}, QPoint(60, 150));
+    QTRY_COMPARE(view.contextMenus.size(), 1);
+    QCOMPARE(view.contextMenus.constFirst(), QPoint(60, 150));
+}
+
+QTEST_MAIN(TestQCefView)
+#include "tst_qcefview.moc"
