@@ -24,8 +24,7 @@ struct SandboxUser {
 };
 
 // The service's users and their account sets, starting with the two demo users.
-class AccountStore
-{
+class AccountStore {
 public:
     AccountStore();
 

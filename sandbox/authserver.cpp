@@ -11,25 +11,20 @@
 
 namespace {
 
-Reply oauthError(const QString &error, const QString &description)
-{
+Reply oauthError(const QString &error, const QString &description) {
     return Reply::json({{"error", error}, {"error_description", description}}, 400);
 }
 
-Reply methodNotAllowed()
-{
+Reply methodNotAllowed() {
     return Reply::json({{"error", "method_not_allowed"}}, 405);
 }
 
 } // namespace
 
 AuthServer::AuthServer(SandboxState &state)
-    : m_state(state)
-{
-}
+    : m_state(state) {}
 
-std::optional<Reply> AuthServer::handle(const ReceivedRequest &request)
-{
+std::optional<Reply> AuthServer::handle(const ReceivedRequest &request) {
     const QString path = request.routePath();
     if (path == "/v2/oauth/token")
         return token(request);
@@ -42,8 +37,7 @@ std::optional<Reply> AuthServer::handle(const ReceivedRequest &request)
     return std::nullopt;
 }
 
-Reply AuthServer::token(const ReceivedRequest &request)
-{
+Reply AuthServer::token(const ReceivedRequest &request) {
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();
@@ -76,8 +70,7 @@ Reply AuthServer::token(const ReceivedRequest &request)
     return oauthError("unsupported_grant_type", "unknown grant_type");
 }
 
-Reply AuthServer::tokenReply(const QString &mobile)
-{
+Reply AuthServer::tokenReply(const QString &mobile) {
     const TokenPair tokens = m_state.issueTokens(mobile);
     QJsonObject reply{{"access_token", tokens.accessToken},
                       {"refresh_token", tokens.refreshToken},
@@ -87,8 +80,7 @@ Reply AuthServer::tokenReply(const QString &mobile)
     return Reply::json(reply);
 }
 
-Reply AuthServer::userInfo(const ReceivedRequest &request)
-{
+Reply AuthServer::userInfo(const ReceivedRequest &request) {
     const SandboxUser *user = m_state.userOf(request);
     if (!user)
         return Reply::json({{"error", "invalid_token"}}, 401);
@@ -99,8 +91,7 @@ Reply AuthServer::userInfo(const ReceivedRequest &request)
                         {"ExtraData", QJsonObject{{"HeadImg", QString::fromLatin1(picture.toBase64())}}}});
 }
 
-Reply AuthServer::sendSmsCode(const ReceivedRequest &request)
-{
+Reply AuthServer::sendSmsCode(const ReceivedRequest &request) {
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();
@@ -110,13 +101,12 @@ Reply AuthServer::sendSmsCode(const ReceivedRequest &request)
     if (!mobilePattern.match(form.value("Mobile")).hasMatch())
         return Reply::json({{"Result", false}, {"Message", "not a mobile number"}});
     const SmsChallenge sms = m_state.challenges.sendSmsCode(form.value("Mobile"));
-    qCInfo(lcSandbox).noquote() << "SMS code for" << sms.mobile << ":" << sms.code;
-    return Reply::json({{"Result", true},
-                        {"Data", QJsonObject{{"Stamp", sms.stamp}, {"TimeStamp", sms.timeStamp}}}});
+    qCInfo(lcSandbox).noquote() << QStringLiteral("SMS code for %1: %2").arg(sms.mobile, sms.code);
+    return Reply::json(
+        {{"Result", true}, {"Data", QJsonObject{{"Stamp", sms.stamp}, {"TimeStamp", sms.timeStamp}}}});
 }
 
-Reply AuthServer::smsSignIn(const ReceivedRequest &request)
-{
+Reply AuthServer::smsSignIn(const ReceivedRequest &request) {
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();

@@ -13,8 +13,7 @@ struct SmsChallenge {
 };
 
 // The sign-in challenges that wait for the user: SMS codes and WeChat QR scenes.
-class ChallengeStore
-{
+class ChallengeStore {
 public:
     SmsChallenge sendSmsCode(const QString &mobile);
     // True when code and stamps match the last code sent to the mobile; a match uses the code up.

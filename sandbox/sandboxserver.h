@@ -18,8 +18,7 @@ class QHttpServerResponder;
 // Plays all of the service's servers and the maker's web site on one loopback port, with a
 // test API to read what arrived and to make it misbehave. Replies are asynchronous, so a client
 // in the same event loop can use it.
-class SandboxServer : public QObject
-{
+class SandboxServer : public QObject {
     Q_OBJECT
 
 public:
@@ -38,11 +37,12 @@ public:
 
     // Requests in arrival order, without those to the test API (/_sandbox/).
     QList<ReceivedRequest> requests() const;
-    // Requests whose path equals the given one, letter case ignored.
+    // Requests whose path equals the given one (decoded or percent-encoded), letter case ignored.
     QList<ReceivedRequest> requestsTo(const QString &path) const;
     void clearRequests();
 
-    // The fault applies to the next request(s) to the path (letter case ignored).
+    // The fault applies to the next request(s) to the path (decoded or percent-encoded, letter
+    // case ignored).
     void queueFault(const QString &path, const Fault &fault);
     void setTokenLifetime(std::optional<int> seconds);
     void setReplyDelay(int ms);

@@ -23,28 +23,24 @@ struct Fault {
     bool dropConnection = false; // closes the connection without an answer
     int times = 1;               // requests it applies to; 0 = every request until reset()
 
-    static Fault reply(int status, const QByteArray &body = {})
-    {
+    static Fault reply(int status, const QByteArray &body = {}) {
         Fault fault;
         fault.status = status;
         fault.body = body;
         return fault;
     }
-    static Fault delay(int ms)
-    {
+    static Fault delay(int ms) {
         Fault fault;
         fault.delayMs = ms;
         return fault;
     }
-    static Fault drop()
-    {
+    static Fault drop() {
         Fault fault;
         fault.dropConnection = true;
         return fault;
     }
     // A 200 reply whose body is too short to be a picture (fewer than 30 bytes).
-    static Fault shortBody()
-    {
+    static Fault shortBody() {
         Fault fault = reply(200, "tiny");
         fault.contentType = "image/png";
         return fault;

@@ -12,19 +12,16 @@ namespace {
 
 const QString demoMobile = "13800000000";
 
-Reply ok(QJsonObject object = {})
-{
+Reply ok(QJsonObject object = {}) {
     object.insert("ok", true);
     return Reply::json(object);
 }
 
-Reply failed(const QString &error, int status = 400)
-{
+Reply failed(const QString &error, int status = 400) {
     return Reply::json({{"ok", false}, {"error", error}}, status);
 }
 
-Fault faultFrom(const QJsonObject &object)
-{
+Fault faultFrom(const QJsonObject &object) {
     Fault fault;
     if (object.value("shortBody").toBool())
         fault = Fault::shortBody();
@@ -45,12 +42,9 @@ Fault faultFrom(const QJsonObject &object)
 } // namespace
 
 TestApi::TestApi(SandboxServer &server)
-    : m_server(server)
-{
-}
+    : m_server(server) {}
 
-Reply TestApi::handle(const ReceivedRequest &request)
-{
+Reply TestApi::handle(const ReceivedRequest &request) {
     const QString path = request.routePath();
     if (path.startsWith("/_sandbox/scan"))
         return scanPage(request);
@@ -58,7 +52,8 @@ Reply TestApi::handle(const ReceivedRequest &request)
         if (path == "/_sandbox/requests") {
             const QString filter = request.queryValue("path");
             QJsonArray list;
-            for (const ReceivedRequest &each : filter.isEmpty() ? m_server.requests() : m_server.requestsTo(filter))
+            for (const ReceivedRequest &each :
+                 filter.isEmpty() ? m_server.requests() : m_server.requestsTo(filter))
                 list.append(each.toJson());
             return ok({{"requests", list}});
         }
@@ -72,7 +67,8 @@ Reply TestApi::handle(const ReceivedRequest &request)
         return failed("use GET or POST", 405);
 
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body.isEmpty() ? "{}" : request.body, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(request.body.isEmpty() ? "{}" : request.body, &error);
     if (!document.isObject())
         return failed("the body must be a JSON object");
     const QJsonObject body = document.object();
@@ -108,7 +104,8 @@ Reply TestApi::handle(const ReceivedRequest &request)
         return ok();
     }
     if (path == "/_sandbox/scene/confirm") {
-        if (!m_server.confirmScene(body.value("sceneId").toString(), body.value("mobile").toString(demoMobile)))
+        if (!m_server.confirmScene(body.value("sceneId").toString(),
+                                   body.value("mobile").toString(demoMobile)))
             return failed("unknown scene or user, or scene already answered");
         return ok();
     }
@@ -118,7 +115,8 @@ Reply TestApi::handle(const ReceivedRequest &request)
         return ok();
     }
     if (path == "/_sandbox/tokens") {
-        const std::optional<TokenPair> tokens = m_server.issueTokens(body.value("mobile").toString(demoMobile));
+        const std::optional<TokenPair> tokens =
+            m_server.issueTokens(body.value("mobile").toString(demoMobile));
         if (!tokens)
             return failed("unknown user");
         return ok({{"access_token", tokens->accessToken}, {"refresh_token", tokens->refreshToken}});
@@ -126,15 +124,14 @@ Reply TestApi::handle(const ReceivedRequest &request)
     return failed("unknown test API path", 404);
 }
 
-Reply TestApi::scanPage(const ReceivedRequest &request)
-{
+Reply TestApi::scanPage(const ReceivedRequest &request) {
     const QString path = request.routePath();
     const QString sceneId = request.queryValue("sceneid");
     const QString mobile = request.queryValue("mobile").isEmpty() ? demoMobile : request.queryValue("mobile");
     QString outcome = "请选择扫码结果。";
     if (path == "/_sandbox/scan/confirm") {
         outcome = m_server.confirmScene(sceneId, mobile) ? "已确认登录：" + mobile
-                                                          : "无法确认：二维码未知或已处理，或用户不存在。";
+                                                         : "无法确认：二维码未知或已处理，或用户不存在。";
     } else if (path == "/_sandbox/scan/unbind") {
         outcome = m_server.unbindScene(sceneId) ? "已按未绑定微信处理。" : "无法处理：二维码未知或已处理。";
     }

@@ -9,8 +9,7 @@
 #include <optional>
 
 // Access tokens with their lifetime, single-use refresh tokens and authorization codes.
-class TokenStore
-{
+class TokenStore {
 public:
     TokenPair issue(const QString &mobile, int lifetimeSeconds);
     // The user of an access token that has not expired.
