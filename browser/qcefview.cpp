@@ -24,6 +24,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
+#include <functional>
 #include <utility>
 
 namespace {
@@ -65,24 +66,12 @@ QCefView::QCefView(QWidget *parent)
     , m_browserId(nextBrowserId())
     , m_view(new QWebEngineView(this)) {
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
-    m_page = new BrowserPage(
-        profile,
-        [this](const QUrl &url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-            return filterNavigation(url, type, isMainFrame);
-        },
-        m_view);
+    m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
     m_page->scripts().insert(clientScript());
 
     auto *channel = new QWebChannel(m_page);
     channel->registerObject(bridgeObjectName,
-                            new ClientBridge(
-                                [this](int frameId, const QString &frameUrl, const QString &method,
-                                       const QVariantList &arguments) {
-                                    const QUrl outer = std::exchange(m_invokingFrameUrl, QUrl(frameUrl));
-                                    onInvokeMethodNotify(m_browserId, frameId, method, arguments);
-                                    m_invokingFrameUrl = outer;
-                                },
-                                channel));
+                            new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this), channel));
     m_page->setWebChannel(channel, QWebEngineScript::MainWorld);
 
     m_view->setPage(m_page);
@@ -166,6 +155,13 @@ bool QCefView::onBeforeBrowse(const QUrl &, bool, bool) {
 
 QUrl QCefView::invokingFrameUrl() const {
     return m_invokingFrameUrl;
+}
+
+void QCefView::deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
+                                 const QVariantList &arguments) {
+    const QUrl outer = std::exchange(m_invokingFrameUrl, QUrl(frameUrl));
+    onInvokeMethodNotify(m_browserId, frameId, method, arguments);
+    m_invokingFrameUrl = outer;
 }
 
 bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame) {

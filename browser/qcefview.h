@@ -68,6 +68,8 @@ protected:
 
 private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
+    void deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
+                           const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
     void announceDownload(QWebEngineDownloadRequest *request);
     void reportLoadingState(bool isLoading);

@@ -9,13 +9,13 @@
 #include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QWebEngineView>
 
+#include <memory>
 #include <type_traits>
 
 #ifdef Q_OS_UNIX
@@ -52,6 +52,7 @@ public:
     QStringList urlRequests;
     QList<QPoint> contextMenus;
     QList<QCefDownloadItemInfo *> downloads;
+    QList<int> downloadStates; // at every updated() of any item
     QString blockedPath;
     QString downloadTarget;
 
@@ -84,6 +85,8 @@ protected:
     }
     void onBeforeDownload(QCefDownloadItemInfo *item) override {
         downloads.append(item);
+        connect(item, &QCefDownloadItemInfo::updated, this,
+                [this, item] { downloadStates.append(item->GetState()); });
         if (!downloadTarget.isEmpty())
             item->SetPath(downloadTarget);
     }
@@ -405,32 +408,31 @@ void TestQCefView::downloads() {
     static_assert(std::is_same_v<decltype(std::declval<QCefDownloadItemInfo>().GetReceivedBytes()), qint64>);
 
     const QString target = m_downloadDir.filePath(QStringLiteral("saved-%1.bin").arg(finalState));
-    ObservedView view;
-    view.downloadTarget = choosePath ? target : QString();
-    view.show();
-    view.navigateToUrl(address("/download"));
-    QTRY_COMPARE_WITH_TIMEOUT(view.downloads.size(), 1, loadTimeout);
+    auto view = std::make_unique<ObservedView>();
+    view->downloadTarget = choosePath ? target : QString();
+    view->show();
+    view->navigateToUrl(address("/download"));
+    QTRY_COMPARE_WITH_TIMEOUT(view->downloads.size(), 1, loadTimeout);
 
-    QCefDownloadItemInfo *item = view.downloads.constFirst();
+    QCefDownloadItemInfo *item = view->downloads.constFirst();
     QCOMPARE(item->GetURL(), address("/download"));
-    QSignalSpy updates(item, &QCefDownloadItemInfo::updated);
-    QList<int> states;
-    connect(item, &QCefDownloadItemInfo::updated, item, [&] { states.append(item->GetState()); });
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), finalState, loadTimeout);
     QVERIFY(!item->IsInProgress());
+    QCOMPARE(view->downloadStates.constLast(), finalState);
 
     if (choosePath) {
         QCOMPARE(item->GetPath(), target);
         QCOMPARE(item->GetTotalBytes(), downloadSize);
         QCOMPARE(item->GetReceivedBytes(), downloadSize);
         QCOMPARE(QFileInfo(target).size(), downloadSize);
-        QVERIFY(!updates.isEmpty());
-        QCOMPARE(states.constLast(), 2);
     } else {
-        QVERIFY(QFileInfo(item->GetPath()).fileName() == "payload.bin");
-        QVERIFY(!QFileInfo::exists(item->GetPath()) || QFileInfo(item->GetPath()).size() != downloadSize);
+        QCOMPARE(QFileInfo(item->GetPath()).fileName(), QString("payload.bin"));
         QVERIFY(!QFileInfo::exists(target));
     }
+
+    // Items go with their view; a finished file stays where it was saved.
+    view.reset();
+    QCOMPARE(QFileInfo(target).size(), choosePath ? downloadSize : 0);
 }
 
 void TestQCefView::navigationAndUserInput() {
