@@ -16,7 +16,10 @@
 #include <QNetworkReply>
 #include <QRegularExpressionValidator>
 
-static const char failedText[] = "登录失败，请检查用户名密码";
+static QString failedText()
+{
+    return QStringLiteral("登录失败，请检查用户名密码");
+}
 
 PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
@@ -83,7 +86,7 @@ void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
     const SignIn::Reply result
         = SignIn::readReply(reply, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
     if (result.status == 400) {
-        showError(QLatin1String(failedText));
+        showError(failedText());
         return;
     }
     if (result.handled)
@@ -92,7 +95,7 @@ void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
         applyTokenReply(*result.object, *m_pGlobalData);
 
     if (!m_pGlobalData->m_bIsLogin) {
-        showError(QLatin1String(failedText));
+        showError(failedText());
         return;
     }
     m_pGlobalData->m_userName = ui->editUserName->text().trimmed();

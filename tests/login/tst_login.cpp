@@ -1,0 +1,389 @@
+#include "clientfixture.h"
+#include "globaldata.h"
+#include "logcapture.h"
+#include "micromsgloginwidget.h"
+#include "passwordvault.h"
+#include "pwdloginwidget.h"
+#include "siteaddresses.h"
+#include "smsloginwidget.h"
+#include "startupwindow.h"
+
+#include "buildconfig.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+// Receives what the program hands to the desktop's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+    template<typename T>
+    static T *child(QWidget *parent, const char *name)
+    {
+        return parent->findChild<T *>(name);
+    }
+    static void click(QWidget *parent, const char *button)
+    {
+        QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
+    }
+    // The secrets of a sign-in: none may reach the log.
+    static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
+    {
+        QStringList secrets{password, QString::fromLatin1(BuildConfig::oauthClientSecret),
+                            QString::fromLatin1(BuildConfig::smsClientSecret), data.m_userToken.m_accessToken,
+                            data.m_userToken.m_refreshToken};
+        for (const ReceivedRequest &request : fixture.server.requestsTo("/v2/oauth/token"))
+            secrets << request.formFields().value("code");
+        return secrets;
+    }
+
+private slots:
+    void passwordSignIn()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.isReady());
+        GlobalData data(fixture.dataDir());
+        LogCapture log;
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(child<QPushButton>(&dialog, "btnMicroMsgMode")->isChecked());
+
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QVERIFY(page && page->isVisible());
+        QVERIFY(child<QPushButton>(&dialog, "btnPwdMode")->isChecked());
+        QVERIFY(!child<QPushButton>(&dialog, "btnMicroMsgMode")->isChecked());
+
+        auto *user = child<QLineEdit>(page, "editUserName");
+        QTest::keyClicks(user, "138abc00000000"); // letters do not get in
+        QCOMPARE(user->text(), QString("13800000000"));
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
+        click(page, "btnPwdLogin");
+
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+        QCOMPARE(data.m_userToken.m_expiresIn, 7200);
+        const QList<ReceivedRequest> grants = fixture.server.requestsTo("/v2/oauth/token");
+        QCOMPARE(grants.size(), 1);
+        QCOMPARE(grants[0].body, QByteArray("client_id=") + BuildConfig::clientId + "&client_secret="
+                                     + BuildConfig::oauthClientSecret
+                                     + "&grant_type=password&password=demo123&username=13800000000");
+        QCOMPARE(grants[0].header("User-Agent"), QByteArray("verdoClient"));
+        QCOMPARE(grants[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY(grants[0].header("Authorization").isEmpty());
+
+        // Stored whatever the box says, protected, with "re" 0.
+        const QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
+        QCOMPARE(saved.value("re").toInt(), 0);
+        QCOMPARE(saved.value("u").toString(), QString("13800000000"));
+        QCOMPARE(PasswordVault().unprotect(saved.value("p").toString()), std::optional<QString>("demo123"));
+        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "demo123")), QStringList());
+    }
+
+    void passwordFailures_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("faultStatus");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("empty user name") << "" << "demo123" << 0 << "密码不能为空";
+        QTest::newRow("empty password") << "13800000000" << "" << 0 << "密码不能为空";
+        QTest::newRow("wrong password (400)") << "13800000000" << "nope" << 0 << "登录失败，请检查用户名密码";
+        QTest::newRow("server error 500") << "13800000000" << "demo123" << 500 << "登录失败，请检查用户名密码";
+        QTest::newRow("redirect 302 shows nothing") << "13800000000" << "demo123" << 302 << "";
+    }
+    void passwordFailures()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(int, faultStatus);
+        QFETCH(QString, shown);
+        ClientFixture fixture;
+        if (faultStatus) {
+            fixture.server.queueFault("/v2/oauth/token", Fault::reply(faultStatus, "{}"));
+        }
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), user);
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), password);
+        QTest::keyClick(&dialog, Qt::Key_Return); // Return on the password page signs in
+        auto *error = child<QLabel>(page, "labelPwdError");
+        if (shown.isEmpty()) {
+            QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+            QTest::qWait(200);
+            QVERIFY(error->isHidden());
+        } else {
+            QTRY_COMPARE(error->text(), shown);
+            QVERIFY(error->isVisible());
+        }
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!data.m_bIsLogin);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), user.isEmpty() || password.isEmpty() ? 0 : 1);
+    }
+
+    void certificateErrorsFailTheSignIn()
+    {
+        SandboxOptions tls;
+        tls.tls = true;
+        ClientFixture fixture(tls);
+        QVERIFY(fixture.isReady());
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
+        click(page, "btnPwdLogin");
+        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("登录失败，请检查用户名密码"));
+        QVERIFY(!data.m_bIsLogin);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
+    }
+
+    void automaticSignIn_data()
+    {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<bool>("signsIn");
+        // A clear-text "p" is what earlier versions wrote.
+        QTest::newRow("remembered, auto, clear-text password")
+            << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})") << true;
+        QTest::newRow("auto without remember") << QByteArray(R"({"re":0,"isautologin":1,"u":"13800000000","p":"demo123"})")
+                                               << false;
+    }
+    void automaticSignIn()
+    {
+        QFETCH(QByteArray, settings);
+        QFETCH(bool, signsIn);
+        ClientFixture fixture;
+        fixture.writeSettings(settings);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        QCOMPARE(child<QPushButton>(&dialog, "btnPwdMode")->isChecked(), signsIn);
+        QCOMPARE(child<QPushButton>(&dialog, "btnMicroMsgMode")->isChecked(), !signsIn);
+        dialog.show();
+        if (!signsIn) {
+            QVERIFY(dialog.findChild<MicroMsgLoginWidget *>());
+            QVERIFY(!dialog.findChild<PwdLoginWidget *>());
+            return;
+        }
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QCOMPARE(child<QLineEdit>(page, "editPwd")->text(), QString("demo123"));
+        QVERIFY(child<QCheckBox>(page, "checkBtnAutoPwd")->isChecked());
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+        // The next save stores the password protected.
+        const QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
+        QCOMPARE(saved.value("re").toInt(), 1);
+        QVERIFY(saved.value("p").toString() != "demo123");
+    }
+
+    void smsSignIn()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        LogCapture log;
+        StartUpWindow dialog(&data);
+        dialog.show();
+        click(&dialog, "btnSmsMode");
+        auto *page = dialog.findChild<SmsLoginWidget *>();
+        QVERIFY(page);
+        page->setCountdownInterval(50);
+        auto *error = child<QLabel>(page, "labelLoginError");
+        auto *send = child<QPushButton>(page, "btnSendSms");
+
+        click(page, "btnSendSms");
+        QCOMPARE(error->text(), QString("手机号不能为空"));
+        QVERIFY(send->isEnabled());
+        QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
+        QTest::keyClicks(child<QLineEdit>(page, "editSmsNo"), "000000");
+        click(page, "btnSmsLogin");
+        QCOMPARE(error->text(), QString("验证码发送失败，请稍后重试"));
+
+        click(page, "btnSendSms");
+        QVERIFY(!send->isEnabled());
+        QTRY_COMPARE(send->text(), QString("重新发送(58)"));
+        QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
+        const ReceivedRequest sendCode = fixture.server.requestsTo("/v2/api/register").value(0);
+        QCOMPARE(sendCode.body, QByteArray("ClientId=") + BuildConfig::clientId
+                                    + "&ClientType=1017&IsVms=false&Mobile=13800000000");
+
+        // A wrong code gets no authorization code.
+        click(page, "btnSmsLogin");
+        QTRY_COMPARE(error->text(), QString("验证码错误"));
+
+        auto *code = child<QLineEdit>(page, "editSmsNo");
+        code->clear();
+        QTest::keyClicks(code, fixture.server.lastSmsCode());
+        // Switching pages keeps this one as it is.
+        click(&dialog, "btnPwdMode");
+        click(&dialog, "btnSmsMode");
+        QCOMPARE(dialog.findChild<SmsLoginWidget *>(), page);
+        QCOMPARE(code->text(), fixture.server.lastSmsCode());
+        QTest::keyClick(&dialog, Qt::Key_Enter);
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+
+        const QHash<QString, QString> signIn = fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
+        QCOMPARE(signIn.value("ClientSecret"), QString(BuildConfig::smsClientSecret));
+        QCOMPARE(signIn.value("RedirectUrl"), fixture.server.baseUrl().toString(QUrl::StripTrailingSlash));
+        const QByteArray body = fixture.server.requestsTo("/v2/unionregister/register").last().body;
+        QVERIFY(body.startsWith(QByteArray("ClientId=") + BuildConfig::clientId + "&ClientSecret="));
+        QVERIFY(body.contains("&RedirectUrl=http%3A%2F%2F127.0.0.1%3A"));
+        QVERIFY(body.indexOf("&Stamp=") < body.indexOf("&TimeStamp=") && body.indexOf("&TimeStamp=") < body.indexOf("&VerifyCode="));
+        const QByteArray exchange = fixture.server.requestsTo("/v2/oauth/token").last().body;
+        QVERIFY(exchange.startsWith(QByteArray("client_id=") + BuildConfig::clientId + "&client_secret="));
+        QVERIFY(exchange.contains("&grant_type=authorization_code&redirect_uri="));
+        QVERIFY(exchange.endsWith("redirect_uri="));
+        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "")), QStringList());
+
+        QTRY_COMPARE(send->text(), QString("发送验证码"));
+        QVERIFY(send->isEnabled());
+    }
+
+    void qrSignIn()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        LogCapture log;
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Return); // nothing in QR mode
+        QTest::keyClick(&dialog, Qt::Key_Escape); // Escape never closes the dialog
+        QVERIFY(dialog.isVisible());
+
+        auto *picture = child<QLabel>(page, "labelErWeiMa");
+        QTRY_VERIFY(!picture->pixmap().isNull());
+        const QString scene = fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(0).queryValue("sceneid");
+        QVERIFY(!scene.isEmpty());
+        QTRY_VERIFY(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size() >= 2); // polling
+        QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+
+        const QByteArray exchange = fixture.server.requestsTo("/v2/oauth/token").last().body;
+        QVERIFY(exchange.startsWith("grant_type=authorization_code&code="));
+        QVERIFY(exchange.endsWith(QByteArray("&client_id=") + BuildConfig::clientId + "&client_secret="
+                                  + BuildConfig::oauthClientSecret + "&redirect_uri="));
+        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "")), QStringList());
+
+        // Signed in: no further scan checks.
+        const qsizetype checks = fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size();
+        QTest::qWait(400);
+        QCOMPARE(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size(), checks);
+    }
+
+    void qrUnboundAccountStopsPolling()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        QTRY_VERIFY(!fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").isEmpty());
+        const QString scene = fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(0).queryValue("sceneid");
+        QVERIFY(fixture.server.unbindScene(scene));
+        auto *overlay = child<QLabel>(page, "labelError");
+        QTRY_VERIFY(overlay->isVisible());
+        QCOMPARE(overlay->text(), QString("微信未绑定，请用其他方式登录哦~"));
+        const qsizetype checks = fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size();
+        QTest::qWait(400);
+        QCOMPARE(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size(), checks);
+        QVERIFY(!data.m_bIsLogin);
+    }
+
+    void shortQrPictureIsRetriedAFewTimesWithDelay()
+    {
+        ClientFixture fixture;
+        Fault tiny = Fault::shortBody();
+        tiny.times = 0; // every time
+        fixture.server.queueFault("/api/qrcodeproxy.ashx", tiny);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 1); // no tight loop
+        const int allTries = 1 + MicroMsgLoginWidget::maxQrImageRetries;
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries, 15000);
+        QTest::qWait(1500);
+        QCOMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries);
+        // The user can still pick another mode.
+        click(&dialog, "btnPwdMode");
+        QVERIFY(dialog.findChild<PwdLoginWidget *>()->isVisible());
+    }
+
+    void siteLinks()
+    {
+        ClientFixture fixture;
+        UrlRecorder recorder;
+        QDesktopServices::setUrlHandler("http", &recorder, "open");
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        click(&dialog, "btnRegistor");
+        click(&dialog, "btnPwdMode");
+        click(dialog.findChild<PwdLoginWidget *>(), "btnForgetPwd");
+        QDesktopServices::unsetUrlHandler("http");
+        const QString maker = fixture.server.makerSiteUrl().toString(QUrl::StripTrailingSlash);
+        QCOMPARE(recorder.opened, QList<QUrl>({QUrl(maker + "?ac=reg&rfrom=1040"), QUrl(maker + "/?rp=fpd")}));
+        QVERIFY(dialog.isVisible());
+    }
+
+    void registerAddressFromIni()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("settings.ini");
+        QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"), QString("https://m.example?ac=reg&rfrom=1040"));
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue("querystring/b", "2");
+            settings.setValue("querystring/a", "1");
+        }
+        QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"), QString("https://m.example?a=1&b=2&"));
+        {
+            QSettings settings(ini, QSettings::IniFormat);
+            settings.setValue("register/host", "https://reg.example/r");
+        }
+        QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"), QString("https://reg.example/r?a=1&b=2&"));
+    }
+
+    void exitButtonClosesWithoutSignIn()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QTest::mouseDClick(child<QWidget>(&dialog, "widgetTitle"), Qt::LeftButton); // does nothing
+        QVERIFY(!dialog.isMaximized());
+        click(&dialog, "btnExit");
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!data.m_bIsLogin);
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"

@@ -1,0 +1,40 @@
+#include "clientfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+ClientFixture::ClientFixture(const SandboxOptions &options)
+    : server(options)
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qputenv("HOME", m_home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
+    qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
+    QDir().mkpath(dataDir());
+    m_ready = server.listen() && server.writeEndpoints(m_endpoints.path());
+    qputenv("VERDO_ENDPOINTS_DIR", m_endpoints.path().toUtf8());
+}
+
+ClientFixture::~ClientFixture()
+{
+    qunsetenv("VERDO_ENDPOINTS_DIR");
+}
+
+QString ClientFixture::dataDir() const
+{
+    return m_home.path() + "/data";
+}
+
+void ClientFixture::writeSettings(const QByteArray &json) const
+{
+    QFile file(dataDir() + "/VerdoApp.dat");
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(json);
+}
+
+QByteArray ClientFixture::readSettings() const
+{
+    QFile file(dataDir() + "/VerdoApp.dat");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
