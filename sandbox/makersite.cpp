@@ -11,17 +11,14 @@
 namespace {
 
 const QString pictureFolder = "/img/newicon/";
+// Titles of the tip pictures the client fetches.
+const QStringList pictureTitles{"客服二维码", "微信扫码1", "BQL下载APP二维码ForClient"};
 const QString newsTitle = "会计头条：三月纳税申报提醒";
 
 } // namespace
 
 MakerSite::MakerSite(SandboxState &state)
     : m_state(state) {}
-
-const QStringList &MakerSite::pictureTitles() {
-    static const QStringList titles{"客服二维码", "微信扫码1", "BQL下载APP二维码ForClient"};
-    return titles;
-}
 
 std::optional<Reply> MakerSite::handle(const ReceivedRequest &request) {
     const QString path = request.routePath();
@@ -38,7 +35,7 @@ std::optional<Reply> MakerSite::handle(const ReceivedRequest &request) {
         return page(request, "会计学院", "会计课程、实务讲座与考试辅导。");
     if (path.startsWith(pictureFolder) && path.endsWith(".png")) {
         const QString title = request.path.mid(pictureFolder.size()).chopped(4);
-        if (!pictureTitles().contains(title))
+        if (!pictureTitles.contains(title))
             return Reply::notFound();
         const QString target =
             m_state.makerBase() + "/?qr=" + QString::fromLatin1(QUrl::toPercentEncoding(title));

@@ -15,9 +15,6 @@ public:
 
     std::optional<Reply> handle(const ReceivedRequest &request);
 
-    // Titles of the tip pictures under /Img/newicon/.
-    static const QStringList &pictureTitles();
-
 private:
     Reply page(const ReceivedRequest &request, const QString &title, const QString &text);
 

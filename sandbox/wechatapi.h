@@ -14,9 +14,9 @@ public:
 
     std::optional<Reply> handle(const ReceivedRequest &request);
 
+private:
     // The sandbox page that stands in for the phone: it confirms or unbinds the scene.
     QString scanPageUrl(const QString &sceneId) const;
 
-private:
     SandboxState &m_state;
 };
