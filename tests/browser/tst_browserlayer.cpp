@@ -140,7 +140,7 @@ QHttpServerResponse html(const QString &body) {
 
 } // namespace
 
-class TestQCefView : public QObject {
+class TestBrowserLayer : public QObject {
     Q_OBJECT
 
 private slots:
@@ -169,18 +169,18 @@ private:
     QHash<QString, QList<ServedRequest>> m_served;
 };
 
-void TestQCefView::record(const QString &path, const QHttpServerRequest &request) {
+void TestBrowserLayer::record(const QString &path, const QHttpServerRequest &request) {
     m_served[path].append({request.query().toString(), request.value("User-Agent"),
                            request.value("Accept-Language"), request.value("X-Verdo-Test")});
 }
 
-void TestQCefView::loadAndWait(ObservedView &view, const QString &url) {
+void TestBrowserLayer::loadAndWait(ObservedView &view, const QString &url) {
     view.loadEvents.clear();
     view.navigateToUrl(url);
     QTRY_VERIFY_WITH_TIMEOUT(view.loadsFinished(), loadTimeout);
 }
 
-void TestQCefView::initTestCase() {
+void TestBrowserLayer::initTestCase() {
     QVERIFY(m_cacheDir.isValid());
     QVERIFY(m_downloadDir.isValid());
 
@@ -246,7 +246,7 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QCefSetting::setCachePath(m_cacheDir.path());
 }
 
-void TestQCefView::loadNotifications_data() {
+void TestBrowserLayer::loadNotifications_data() {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QStringList>("events");
 
@@ -262,7 +262,7 @@ void TestQCefView::loadNotifications_data() {
         << refused << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
 }
 
-void TestQCefView::loadNotifications() {
+void TestBrowserLayer::loadNotifications() {
     QFETCH(QString, url);
     QFETCH(QStringList, events);
 
@@ -272,7 +272,7 @@ void TestQCefView::loadNotifications() {
     QCOMPARE(view.url(), QUrl(url));
 }
 
-void TestQCefView::bridgeReachesViewFromPageAndFrames() {
+void TestBrowserLayer::bridgeReachesViewFromPageAndFrames() {
     ObservedView view;
     view.show();
     loadAndWait(view, address("/page"));
@@ -298,7 +298,7 @@ void TestQCefView::bridgeReachesViewFromPageAndFrames() {
     QCOMPARE(view.invocationsOf("ran").constFirst().arguments, (QVariantList{42.0, "/page"}));
 }
 
-void TestQCefView::broadcastReachesListeners() {
+void TestBrowserLayer::broadcastReachesListeners() {
     ObservedView view;
     view.show();
     loadAndWait(view, address("/page"));
@@ -340,7 +340,7 @@ void TestQCefView::broadcastReachesListeners() {
     QCOMPARE(heardBy, (QStringList{"frame", "main-first"}));
 }
 
-void TestQCefView::settingsReachTheEngine() {
+void TestBrowserLayer::settingsReachTheEngine() {
     ObservedView view;
     view.show();
     loadAndWait(view, address("/echo"));
@@ -359,7 +359,7 @@ void TestQCefView::settingsReachTheEngine() {
 #endif
 }
 
-void TestQCefView::interceptorSeesAndChangesRequests() {
+void TestBrowserLayer::interceptorSeesAndChangesRequests() {
     HeaderInterceptor interceptor;
     ObservedView view;
     view.setRequestInterceptor(&interceptor);
@@ -392,7 +392,7 @@ void TestQCefView::interceptorSeesAndChangesRequests() {
     QCOMPARE(m_served.value("/echo").constLast().testHeader, QByteArray());
 }
 
-void TestQCefView::downloads_data() {
+void TestBrowserLayer::downloads_data() {
     QTest::addColumn<bool>("choosePath");
     QTest::addColumn<int>("finalState");
 
@@ -400,7 +400,7 @@ void TestQCefView::downloads_data() {
     QTest::newRow("no path: cancelled") << false << 1;
 }
 
-void TestQCefView::downloads() {
+void TestBrowserLayer::downloads() {
     QFETCH(bool, choosePath);
     QFETCH(int, finalState);
 
@@ -435,7 +435,7 @@ void TestQCefView::downloads() {
     QCOMPARE(QFileInfo(target).size(), choosePath ? downloadSize : 0);
 }
 
-void TestQCefView::navigationAndUserInput() {
+void TestBrowserLayer::navigationAndUserInput() {
     ObservedView view;
     view.blockedPath = "/blocked";
     view.resize(400, 400);
@@ -470,5 +470,5 @@ void TestQCefView::navigationAndUserInput() {
     QCOMPARE(view.contextMenus.constFirst(), QPoint(60, 150));
 }
 
-QTEST_MAIN(TestQCefView)
-#include "tst_qcefview.moc"
+QTEST_MAIN(TestBrowserLayer)
+#include "tst_browserlayer.moc"
