@@ -1,0 +1,143 @@
+#include "sessionreaders.h"
+
+#include "globaldata.h"
+#include "logging.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace SessionReaders {
+
+static std::optional<QJsonDocument> parse(const QByteArray &body)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        qCDebug(lcService) << "resolve Json failed";
+        return std::nullopt;
+    }
+    return document;
+}
+
+// Numbers only: a string, null or absent key gives 0 (a string "12" too).
+static int intOf(const QJsonValue &value)
+{
+    return value.isDouble() ? int(value.toDouble()) : 0;
+}
+
+bool readUserInfo(const QByteArray &body, GlobalData &data)
+{
+    const auto document = parse(body);
+    if (!document)
+        return false;
+    if (document->isObject()) {
+        const QJsonObject reply = document->object();
+        UserInfo info;
+        info.UserName = reply.value(u"UserName").toString();
+        info.Mobile = reply.value(u"Mobile").toString();
+        info.NikeName = reply.value(u"NikeName").toString();
+        const QJsonObject extra = reply.value(u"ExtraData").toObject();
+        for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
+            info.ExtraData.insert(it.key(), it.value().toString());
+        data.m_userInfo = info;
+    }
+    return true;
+}
+
+bool readAccountSetList(const QByteArray &body, GlobalData &data)
+{
+    const auto document = parse(body);
+    if (!document)
+        return false;
+    if (document->isObject()) {
+        const QJsonObject reply = document->object();
+        AccountSetList list;
+        list.CurrentASID = intOf(reply.value(u"CurrentASID"));
+        list.CurrentYear = reply.value(u"CurrentYear").toString();
+        list.CurrentMonth = reply.value(u"CurrentMonth").toString();
+        list.CurrentEncriyAS = reply.value(u"CurrentEncriyAS").toString();
+        const QJsonArray sets = reply.value(u"AccountList").toArray();
+        for (const QJsonValue &element : sets) {
+            const QJsonObject set = element.toObject();
+            list.AccountList.append({intOf(set.value(u"ASID")), set.value(u"ASName").toString(),
+                                     intOf(set.value(u"AccountStandard"))});
+        }
+        data.m_lMAccountSetList = list;
+        data.m_encryptASID = list.CurrentEncriyAS;
+    }
+    return true;
+}
+
+MenuNode parseMenuNode(const QJsonObject &object)
+{
+    MenuNode node;
+    if (object.contains(u"node")) {
+        const QJsonObject fields = object.value(u"node").toObject();
+        node.url = fields.value(u"url").toString();
+        node.icon = fields.value(u"icon").toString();
+        node.fType = intOf(fields.value(u"fType"));
+        node.order = intOf(fields.value(u"order"));
+        node.parent = intOf(fields.value(u"parent"));
+        node.readOnly = fields.value(u"readOnly").toBool();
+        node.functionId = intOf(fields.value(u"functionId"));
+        node.functionName = fields.value(u"functionName").toString();
+        node.isBlank = intOf(fields.value(u"isBlank"));
+    }
+    const QJsonArray children = object.value(u"children").toArray();
+    for (const QJsonValue &child : children)
+        node.children.append(parseMenuNode(child.toObject()));
+    return node;
+}
+
+bool readMenu(const QByteArray &body, GlobalData &data)
+{
+    const auto document = parse(body);
+    if (!document)
+        return false;
+    if (document->isObject()) {
+        data.m_menuRoot = parseMenuNode(document->object());
+        qCDebug(lcService) << "menu size" << data.m_menuRoot.children.size();
+    }
+    return true;
+}
+
+SwitchOutcome readAccountSwitch(const QByteArray &body, GlobalData &data)
+{
+    qCDebug(lcService).noquote() << "doAccountSwitch: " << QString::fromUtf8(body);
+    const auto document = parse(body);
+    if (!document)
+        return SwitchOutcome::NotJson;
+    if (!document->isObject()) {
+        data.m_encryptASID = QStringLiteral("0");
+        return SwitchOutcome::NotObject;
+    }
+    const QJsonObject reply = document->object();
+    // Only the text "200" counts; the number 200 does not.
+    if (reply.value(u"status").toString() != u"200") {
+        data.m_encryptASID = QStringLiteral("0");
+        return SwitchOutcome::Applied;
+    }
+    if (reply.contains(u"urlTarget")) {
+        const QString target = reply.value(u"urlTarget").toString();
+        const qsizetype equals = target.indexOf(u'=');
+        const QString id = equals < 0 ? target : target.mid(equals + 1);
+        qCDebug(lcService).noquote() << "EncryptAsid :" << id;
+        data.m_encryptASID = id;
+    }
+    return SwitchOutcome::Applied;
+}
+
+bool readInitUserAccountSet(const QByteArray &body, GlobalData &data)
+{
+    const auto document = parse(body);
+    if (!document)
+        return false;
+    const QJsonObject reply = document->object();
+    const int r = intOf(reply.value(u"R"));
+    const int subSc = intOf(reply.value(u"SubSc"));
+    data.m_encryptASID = (r != 0 || subSc != 0) ? QStringLiteral("0") : reply.value(u"Msg").toString();
+    return true;
+}
+
+} // namespace SessionReaders

@@ -1,0 +1,234 @@
+#include "clientfixture.h"
+#include "globaldata.h"
+#include "logcapture.h"
+#include "sessionview.h"
+#include "verdoservice.h"
+
+#include "buildconfig.h"
+
+#include <QTest>
+
+// Stands in for the main window: records what the service tells it.
+class RecordingView : public SessionView
+{
+public:
+    QStringList calls;
+    QHash<TipPicture, QByteArray> pictures;
+
+    void showUserInfo() override { calls << "showUserInfo"; }
+    void fillAccountSetCombo() override { calls << "fillAccountSetCombo"; }
+    void buildLeftMenu() override { calls << "buildLeftMenu"; }
+    void refreshAfterAccountSwitch() override { calls << "refreshAfterAccountSwitch"; }
+    void setTipPicture(TipPicture which, const QByteArray &picture) override { pictures.insert(which, picture); }
+};
+
+class TestVerdoService : public QObject
+{
+    Q_OBJECT
+
+    // A signed-in session for the demo user, as the login dialog leaves it.
+    static void signIn(ClientFixture &fixture, GlobalData &data, int expiresIn = 7200)
+    {
+        const std::optional<TokenPair> tokens = fixture.server.issueTokens("13800000000");
+        QVERIFY(tokens);
+        data.m_bIsLogin = true;
+        data.m_userToken.setAccessToken(tokens->accessToken);
+        data.m_userToken.setRefreshToken(tokens->refreshToken);
+        data.m_userToken.setExpiresIn(expiresIn);
+    }
+    static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
+
+private slots:
+    void startUpRequests()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        RecordingView view;
+        data.m_pMainWindow = &view;
+        signIn(fixture, data);
+        LogCapture log;
+
+        VerdoService service(&data);
+        QCOMPARE(service.refreshInterval(), 3600000);
+        service.requestNewsCheck();
+        service.startRefreshTimer();
+        service.requestAccountSetList();
+        service.requestUserInfo();
+        service.requestWeChatImage();
+        service.requestAppQrImage();
+        service.requestServiceQrImage();
+
+        QTRY_COMPARE(view.pictures.size(), 3);
+        QTRY_VERIFY(view.calls.contains("showUserInfo") && view.calls.contains("fillAccountSetCombo"));
+        QCOMPARE(fixture.server.requests().value(0).path, QString("/masterPages/services/GetToutiaoDialog.ashx"));
+
+        const ReceivedRequest list = fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
+        QCOMPARE(list.method, QByteArray("POST"));
+        QCOMPARE(list.header("Content-Length"), QByteArray("0"));
+        QCOMPARE(list.header("Authorization"), bearer(data));
+        QCOMPARE(list.header("User-Agent"), QByteArray("verdoClient/verdoQT"));
+        QCOMPARE(list.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        const ReceivedRequest user = fixture.server.requestsTo("/v2/api/userInfo").value(0);
+        QCOMPARE(user.method, QByteArray("GET"));
+        QCOMPARE(user.header("Authorization"), bearer(data));
+
+        const QList<ReceivedRequest> pictures = fixture.server.requestsTo("/Img/newicon/客服二维码.png");
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(pictures[0].header("Authorization").isEmpty());
+        QVERIFY(pictures[0].header("Host").startsWith("localhost"));
+        for (const QByteArray &picture : view.pictures)
+            QVERIFY(picture.size() >= 30);
+
+        QCOMPARE(data.m_userInfo.NikeName, QString("演示用户"));
+        QVERIFY(!data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
+        QCOMPARE(data.m_lMAccountSetList.AccountList.size(), 2);
+        QCOMPARE(data.m_lMAccountSetList.CurrentASID, 9);
+        QVERIFY(isEncryptedIdPresent(data.m_encryptASID));
+        // The news check is kept for the news window, never taken as a picture.
+        QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
+        QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
+    }
+
+    void switchAndMenu()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        RecordingView view;
+        data.m_pMainWindow = &view;
+        signIn(fixture, data);
+        VerdoService service(&data);
+
+        data.m_encryptASID = "0";
+        service.requestMenu();
+        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
+        QVERIFY(!fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(0).hasQueryItem("appasid"));
+
+        service.requestAccountSetSwitching(7);
+        QTRY_VERIFY(view.calls.contains("refreshAfterAccountSwitch"));
+        const ReceivedRequest switching = fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
+        QCOMPARE(switching.body, QByteArray("AS_ID=7"));
+        QVERIFY(switching.query.isEmpty());
+        const QString encrypted = data.m_encryptASID;
+        QVERIFY(isEncryptedIdPresent(encrypted));
+
+        view.calls.clear();
+        service.requestMenu();
+        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
+        QCOMPARE(fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"), encrypted);
+        QVERIFY(data.m_menuRoot.children.size() >= 5);
+
+        service.requestInitUserAccountSet();
+        QTRY_COMPARE(fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
+        QTRY_COMPARE(data.m_encryptASID, encrypted);
+    }
+
+    void failuresLeaveTheSessionAlone_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("500") << 500 << QByteArray("{}");
+        QTest::newRow("400") << 400 << QByteArray("{}");
+        QTest::newRow("302") << 302 << QByteArray();
+        QTest::newRow("not json") << 200 << QByteArray("<html>oops</html>");
+        QTest::newRow("dropped") << 0 << QByteArray();
+    }
+    void failuresLeaveTheSessionAlone()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        RecordingView view;
+        data.m_pMainWindow = &view;
+        signIn(fixture, data);
+        data.m_encryptASID = "kept";
+        VerdoService service(&data);
+        Fault fault = status ? Fault::reply(status, body) : Fault::drop();
+        fault.times = 0;
+        fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
+        service.requestAccountSetList();
+        QTRY_VERIFY(!fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(data.m_encryptASID, QString("kept"));
+        QVERIFY(view.calls.isEmpty());
+    }
+
+    void tokenKeepsBeingRefreshed()
+    {
+        SandboxOptions shortLived;
+        shortLived.tokenLifetime = 2;
+        ClientFixture fixture(shortLived);
+        GlobalData data(fixture.dataDir());
+        signIn(fixture, data, 2);
+        LogCapture log;
+        VerdoService service(&data);
+        QCOMPARE(service.refreshInterval(), 1000);
+        service.startRefreshTimer();
+
+        QStringList seenTokens{data.m_userToken.m_accessToken};
+        for (int lifetime = 0; lifetime < 3; ++lifetime) {
+            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(data.m_userToken.m_accessToken), 5000);
+            seenTokens << data.m_userToken.m_accessToken;
+            // The next service request carries the new token, and the server takes it.
+            service.requestUserInfo();
+            QTRY_VERIFY(fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
+            QCOMPARE(fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"), bearer(data));
+        }
+        const ReceivedRequest refresh = fixture.server.requestsTo("/v2/oauth/token").value(0);
+        QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId + "&grant_type=refresh_token&refresh_token="));
+        QVERIFY(!refresh.body.contains("client_secret"));
+        QCOMPARE(refresh.header("Authorization"), "Bearer " + seenTokens[0].toUtf8());
+        QStringList secrets = seenTokens;
+        for (const ReceivedRequest &request : fixture.server.requestsTo("/v2/oauth/token"))
+            secrets << request.formFields().value("refresh_token");
+        QCOMPARE(log.linesContaining(secrets), QStringList());
+    }
+
+    void rejectedRefreshIsRetriedAfterFiveSeconds()
+    {
+        SandboxOptions shortLived;
+        shortLived.tokenLifetime = 2;
+        ClientFixture fixture(shortLived);
+        GlobalData data(fixture.dataDir());
+        signIn(fixture, data, 2);
+        fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
+        VerdoService service(&data);
+        service.startRefreshTimer();
+        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QCOMPARE(service.refreshInterval(), VerdoService::refreshRetryIntervalMs);
+        const QString rejected = data.m_userToken.m_accessToken;
+        QTest::qWait(VerdoService::refreshRetryIntervalMs - 1500);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != rejected, 4000);
+        QCOMPARE(service.refreshInterval(), 1000);
+
+        // A reply without "expires_in" keeps the interval.
+        fixture.server.setTokenLifetime(std::nullopt);
+        const QString before = data.m_userToken.m_accessToken;
+        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != before, 4000);
+        QCOMPARE(data.m_userToken.m_expiresIn, 2);
+        QCOMPARE(service.refreshInterval(), 1000);
+    }
+
+    void shortPicturesAreRetriedAFewTimesWithDelay()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        signIn(fixture, data);
+        Fault tiny = Fault::shortBody();
+        tiny.times = 0;
+        fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
+        VerdoService service(&data);
+        service.requestWeChatImage();
+        QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
+        const int allTries = 1 + VerdoService::maxPictureRetries;
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries, 15000);
+        QTest::qWait(1500);
+        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVerdoService)
+#include "tst_verdoservice.moc"
