@@ -1,9 +1,11 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
 #include "globaldata.h"
+#include "mainwindow.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "startupwindow.h"
+#include "verdoservice.h"
 
 #include <QApplication>
 
@@ -36,6 +38,18 @@ int main(int argc, char *argv[])
     if (!globalData.m_bIsLogin)
         return 0;
 
-    // The main window and the session service join here.
+    MainWindow mainWindow(&globalData);
+    VerdoService service(&globalData);
+    mainWindow.m_pService = &service;
+
+    service.requestNewsCheck();
+    service.startRefreshTimer();
+    service.requestAccountSetList();
+    service.requestUserInfo();
+    service.requestWeChatImage();
+    service.requestAppQrImage();
+    service.requestServiceQrImage();
+
+    mainWindow.show();
     return app.exec();
 }

@@ -16,4 +16,6 @@ public:
     virtual void buildLeftMenu() = 0;
     virtual void refreshAfterAccountSwitch() = 0;
     virtual void setTipPicture(TipPicture which, const QByteArray &picture) = 0;
+    // The news check says the service has news to show.
+    virtual void showNews() = 0;
 };

@@ -140,4 +140,9 @@ bool readInitUserAccountSet(const QByteArray &body, GlobalData &data)
     return true;
 }
 
+bool hasNews(const QByteArray &body)
+{
+    return QJsonDocument::fromJson(body).object().value(u"HasNews").toBool();
+}
+
 } // namespace SessionReaders

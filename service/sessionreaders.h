@@ -26,4 +26,7 @@ SwitchOutcome readAccountSwitch(const QByteArray &body, GlobalData &data);
 
 bool readInitUserAccountSet(const QByteArray &body, GlobalData &data);
 
+// The news check: {"HasNews": true, "Title": "..."} when the service has news to show.
+bool hasNews(const QByteArray &body);
+
 } // namespace SessionReaders

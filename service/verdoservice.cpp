@@ -267,6 +267,8 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body
     case RequestNewsCheck:
         // Kept for the news window; never shown as a picture.
         m_newsCheckReply = body;
+        if (SessionReaders::hasNews(body) && globalData->m_pMainWindow)
+            globalData->m_pMainWindow->showNews();
         break;
     }
 }

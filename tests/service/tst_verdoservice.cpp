@@ -20,6 +20,7 @@ public:
     void buildLeftMenu() override { calls << "buildLeftMenu"; }
     void refreshAfterAccountSwitch() override { calls << "refreshAfterAccountSwitch"; }
     void setTipPicture(TipPicture which, const QByteArray &picture) override { pictures.insert(which, picture); }
+    void showNews() override { calls << "showNews"; }
 };
 
 class TestVerdoService : public QObject
@@ -86,6 +87,10 @@ private slots:
         QVERIFY(isEncryptedIdPresent(data.m_encryptASID));
         // The news check is kept for the news window, never taken as a picture.
         QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
+        QVERIFY(!view.calls.contains("showNews"));
+        fixture.server.setNewsAvailable(true);
+        service.requestNewsCheck();
+        QTRY_VERIFY(view.calls.contains("showNews"));
         QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
     }
 
