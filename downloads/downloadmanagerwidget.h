@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ui_downloadmanagerwidget.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class DownloadWidget;
+class QCefDownloadItemInfo;
+
+// The download list window: asks where to save each download the browser announces and lists it, newest
+// first. A top-level window that the next accepted download shows again after the user closed it.
+class DownloadManagerWidget final : public QWidget, public Ui::DownloadManagerWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadManagerWidget)
+public:
+    explicit DownloadManagerWidget(QWidget *parent = nullptr);
+
+    // Where to save a download, starting at the proposed path; empty when the user declines. By default the
+    // "Save as" file dialog; tests answer here instead.
+    std::function<QString(const QString &proposedPath)> chooseSavePath;
+
+public slots:
+    void addDownload(QCefDownloadItemInfo *download);
+    void removeDownload(DownloadWidget *row);
+
+private:
+    int downloadCount = 0;
+};

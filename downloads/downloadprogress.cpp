@@ -1,0 +1,48 @@
+#include "downloadprogress.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+QString formatBytes(double bytes)
+{
+    constexpr double kib = 1024.0;
+    constexpr double mib = kib * 1024.0;
+    constexpr double gib = mib * 1024.0;
+    if (bytes < kib)
+        return QCoreApplication::translate("DownloadWidget", "%L1 B").arg(bytes);
+    if (bytes < mib)
+        return QCoreApplication::translate("DownloadWidget", "%L1 KiB").arg(bytes / kib, 0, 'f', 2);
+    if (bytes < gib)
+        return QCoreApplication::translate("DownloadWidget", "%L1 MiB").arg(bytes / mib, 0, 'f', 2);
+    return QCoreApplication::translate("DownloadWidget", "%L1 GiB").arg(bytes / gib, 0, 'f', 2);
+}
+
+std::optional<DownloadProgress> describeProgress(int state, qint64 received, qint64 total, qint64 elapsedMs)
+{
+    const double receivedBytes = double(received);
+    const double speed = elapsedMs > 0 ? receivedBytes / double(elapsedMs) * 1000.0 : 0.0;
+    switch (state) {
+    case 0:
+        if (total >= 0) {
+            const int percent = total > 0 ? int(std::lround(receivedBytes * 100.0 / double(total))) : 0;
+            return DownloadProgress{
+                percent, true,
+                QCoreApplication::translate("DownloadWidget", "%p% - %1 of %2 downloaded - %3/s")
+                    .arg(formatBytes(receivedBytes), formatBytes(double(total)), formatBytes(speed))};
+        }
+        return DownloadProgress{0, true,
+                                QCoreApplication::translate("DownloadWidget", "unknown size - %1 downloaded - %2/s")
+                                    .arg(formatBytes(receivedBytes), formatBytes(speed))};
+    case 1:
+        return DownloadProgress{0, false,
+                                QCoreApplication::translate("DownloadWidget", "cancelled - %1 downloaded - %2/s")
+                                    .arg(formatBytes(receivedBytes), formatBytes(speed))};
+    case 2:
+        return DownloadProgress{100, false,
+                                QCoreApplication::translate("DownloadWidget", "completed - %1 downloaded - %2/s")
+                                    .arg(formatBytes(receivedBytes), formatBytes(speed))};
+    default:
+        return std::nullopt;
+    }
+}

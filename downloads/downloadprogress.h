@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What a download row's progress bar shows for one reading of its item; kept apart from the widget so that
+// every state and size can be checked without a running download.
+struct DownloadProgress
+{
+    int value = 0;
+    bool enabled = true;
+    // A QProgressBar format: "%p" is left for the bar to fill in.
+    QString format;
+};
+
+// Size with unit: "%L1 B" below 1 KiB, else KiB, MiB or GiB with two decimals, in the default locale.
+QString formatBytes(double bytes);
+
+// state as QCefDownloadItemInfo::GetState(); total is negative when unknown. The speed is received bytes per
+// elapsed second (0 when no time has elapsed). Nothing for states without a text of their own: the bar
+// keeps what it shows.
+std::optional<DownloadProgress> describeProgress(int state, qint64 received, qint64 total, qint64 elapsedMs);

@@ -1,0 +1,66 @@
+#include "downloadwidget.h"
+
+#include "downloadprogress.h"
+#include "logging.h"
+#include "qcefdownloaditeminfo.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
+    : QFrame(parent)
+    , download(download)
+    , m_openFolderAction(new QAction(tr("Open containing folder"), this))
+{
+    timeAdded.start();
+    setupUi(this);
+
+    m_dstName->setText(QFileInfo(download->GetPath()).fileName());
+    m_srcUrl->setText(QUrl(download->GetURL(), QUrl::TolerantMode).toDisplayString());
+
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (this->download->IsInProgress())
+            this->download->Cancel();
+        else
+            emit removeClicked(this);
+    });
+
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(m_openFolderAction);
+    connect(m_openFolderAction, &QAction::triggered, this, &DownloadWidget::openContainingFolder);
+
+    connect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+    updateWidget();
+}
+
+void DownloadWidget::updateWidget()
+{
+    static const QIcon stopIcon(QStringLiteral(":process-stop.png"));
+    static const QIcon removeIcon(QStringLiteral(":edit-clear.png"));
+
+    const int state = download->GetState();
+    if (const std::optional<DownloadProgress> progress =
+            describeProgress(state, download->GetReceivedBytes(), download->GetTotalBytes(), timeAdded.elapsed())) {
+        m_progressBar->setValue(progress->value);
+        m_progressBar->setEnabled(progress->enabled);
+        m_progressBar->setFormat(progress->format);
+    }
+
+    const bool inProgress = state == 0;
+    m_cancelButton->setIcon(inProgress ? stopIcon : removeIcon);
+    m_cancelButton->setToolTip(inProgress ? tr("Stop downloading") : tr("Remove from list"));
+    m_openFolderAction->setEnabled(state == 2);
+
+    // A finished download keeps the figures it ended with, its speed included.
+    if (!inProgress)
+        disconnect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+}
+
+void DownloadWidget::openContainingFolder()
+{
+    const QString folder = QFileInfo(download->GetPath()).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        qCWarning(lcDownloads).noquote() << "cannot open folder:" << folder;
+}

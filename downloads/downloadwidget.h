@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ui_downloadwidget.h"
+
+#include <QElapsedTimer>
+#include <QFrame>
+
+class QAction;
+class QCefDownloadItemInfo;
+
+// Displays one ongoing or finished download: file name, source address, progress and a stop/remove button.
+// The item belongs to the browser view and must outlive the row.
+class DownloadWidget final : public QFrame, public Ui::DownloadWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadWidget)
+public:
+    explicit DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent = nullptr);
+
+signals:
+    void removeClicked(DownloadWidget *self);
+
+public slots:
+    void updateWidget();
+
+private:
+    void openContainingFolder();
+
+    QCefDownloadItemInfo *download;
+    QElapsedTimer timeAdded;
+    QAction *m_openFolderAction;
+};

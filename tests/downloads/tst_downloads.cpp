@@ -1,0 +1,356 @@
+#include "clientfixture.h"
+#include "downloadmanagerwidget.h"
+#include "downloadprogress.h"
+#include "downloadwidget.h"
+#include "qcefdownloaditeminfo.h"
+#include "qcefview.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Chromium starts with the first view; its first page can take a while under Xvfb.
+constexpr int loadTimeout = 30000;
+const QString sizedPath = "/Downloads/ledger-2024.dat";
+const QString streamedPath = "/Downloads/journal-2024.csv";
+
+// A plain view that hands every download to the manager under test, as the program's web view does.
+class HandingView : public QCefView
+{
+public:
+    DownloadManagerWidget *manager = nullptr;
+    QList<QCefDownloadItemInfo *> items;
+    // Runs once the manager has taken the download, still inside the announcement.
+    std::function<void(QCefDownloadItemInfo *)> afterHandOver;
+
+protected:
+    void onBeforeDownload(QCefDownloadItemInfo *item) override
+    {
+        items.append(item);
+        if (manager)
+            manager->addDownload(item);
+        if (afterHandOver)
+            afterHandOver(item);
+    }
+};
+
+// Stands in for the desktop's file manager.
+class FolderOpener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+QList<DownloadWidget *> rowsOf(const DownloadManagerWidget &manager)
+{
+    QList<DownloadWidget *> rows;
+    for (int i = 0; i < manager.m_itemsLayout->count(); ++i) {
+        if (auto *row = qobject_cast<DownloadWidget *>(manager.m_itemsLayout->itemAt(i)->widget()))
+            rows.append(row);
+    }
+    return rows;
+}
+
+qint64 fileSize(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+} // namespace
+
+class TestDownloads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void formatBytes_data();
+    void formatBytes();
+    void progressTexts_data();
+    void progressTexts();
+    void downloadCompletes_data();
+    void downloadCompletes();
+    void newestOnTopAndRemovingAll();
+    void stopCancelsThenRemoves();
+    void declinedSaveAsChangesNothing_data();
+    void declinedSaveAsChangesNothing();
+
+private:
+    // Starts a download of the sandbox path and waits until the manager has been asked about it.
+    void startDownload(DownloadManagerWidget &manager, const QString &path);
+    // The manager saves into the test folder, each download under its own name.
+    void saveIntoTestFolder(DownloadManagerWidget &manager);
+
+    std::unique_ptr<ClientFixture> m_fixture;
+    std::unique_ptr<HandingView> m_view;
+    QTemporaryDir m_saveDir;
+    QStringList m_proposedPaths;
+    int m_saved = 0;
+};
+
+void TestDownloads::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    m_fixture = std::make_unique<ClientFixture>();
+    QVERIFY(m_fixture->isReady());
+    QVERIFY(m_saveDir.isValid());
+    m_view = std::make_unique<HandingView>();
+    m_view->resize(200, 150);
+    m_view->show();
+}
+
+void TestDownloads::cleanupTestCase()
+{
+    m_view.reset();
+    m_fixture.reset();
+}
+
+void TestDownloads::startDownload(DownloadManagerWidget &manager, const QString &path)
+{
+    m_view->manager = &manager;
+    const qsizetype before = m_view->items.size();
+    m_view->navigateToUrl(m_fixture->server.baseUrl().resolved(QUrl(path)).toString());
+    QTRY_COMPARE_WITH_TIMEOUT(m_view->items.size(), before + 1, loadTimeout);
+}
+
+void TestDownloads::saveIntoTestFolder(DownloadManagerWidget &manager)
+{
+    manager.chooseSavePath = [this](const QString &proposedPath) {
+        m_proposedPaths.append(proposedPath);
+        return m_saveDir.filePath(QStringLiteral("%1-%2").arg(++m_saved).arg(QFileInfo(proposedPath).fileName()));
+    };
+}
+
+void TestDownloads::formatBytes_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<double>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("bytes") << "en_US" << 512.0 << "512 B";
+    QTest::newRow("last byte count") << "en_US" << 1023.0 << "1,023 B";
+    QTest::newRow("KiB") << "en_US" << 1536.0 << "1.50 KiB";
+    QTest::newRow("MiB") << "en_US" << 1048576.0 << "1.00 MiB";
+    QTest::newRow("GiB") << "en_US" << 1073741824.0 << "1.00 GiB";
+    QTest::newRow("over 2 GiB") << "en_US" << 5.0 * 1073741824.0 + 1.0 << "5.00 GiB";
+    QTest::newRow("localised") << "de_DE" << 1536.0 << "1,50 KiB";
+}
+
+void TestDownloads::formatBytes()
+{
+    QFETCH(QString, locale);
+    QFETCH(double, bytes);
+    QFETCH(QString, text);
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    const QString formatted = ::formatBytes(bytes);
+    QLocale::setDefault(previous);
+    QCOMPARE(formatted, text);
+}
+
+void TestDownloads::progressTexts_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<qint64>("received");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QString>("format");
+
+    const qint64 gib = 1073741824;
+    QTest::newRow("333 of 1000 rounds down") << 0 << qint64(333) << qint64(1000) << qint64(1000) << true << 33 << true
+                                             << "%p% - 333 B of 1,000 B downloaded - 333 B/s";
+    QTest::newRow("335 of 1000 rounds half up") << 0 << qint64(335) << qint64(1000) << qint64(500) << true << 34 << true
+                                                << "%p% - 335 B of 1,000 B downloaded - 670 B/s";
+    QTest::newRow("empty file") << 0 << qint64(0) << qint64(0) << qint64(10) << true << 0 << true
+                                << "%p% - 0 B of 0 B downloaded - 0 B/s";
+    QTest::newRow("over 2 GiB") << 0 << 3 * gib << 5 * gib << qint64(2000) << true << 60 << true
+                                << "%p% - 3.00 GiB of 5.00 GiB downloaded - 1.50 GiB/s";
+    QTest::newRow("unknown size, no time yet") << 0 << qint64(1536) << qint64(-1) << qint64(0) << true << 0 << true
+                                               << "unknown size - 1.50 KiB downloaded - 0 B/s";
+    QTest::newRow("cancelled") << 1 << qint64(512) << qint64(1000) << qint64(1000) << true << 0 << false
+                               << "cancelled - 512 B downloaded - 512 B/s";
+    QTest::newRow("completed") << 2 << qint64(1048576) << qint64(1048576) << qint64(500) << true << 100 << false
+                               << "completed - 1.00 MiB downloaded - 2.00 MiB/s";
+    QTest::newRow("interrupted keeps the bar")
+        << 3 << qint64(512) << qint64(1000) << qint64(1000) << false << 0 << false << QString();
+}
+
+void TestDownloads::progressTexts()
+{
+    QFETCH(int, state);
+    QFETCH(qint64, received);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(bool, shown);
+    QFETCH(int, value);
+    QFETCH(bool, enabled);
+    QFETCH(QString, format);
+
+    const std::optional<DownloadProgress> progress = describeProgress(state, received, total, elapsedMs);
+    QCOMPARE(progress.has_value(), shown);
+    if (!shown)
+        return;
+    QCOMPARE(progress->value, value);
+    QCOMPARE(progress->enabled, enabled);
+    QCOMPARE(progress->format, format);
+}
+
+void TestDownloads::downloadCompletes_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("sizeKnown");
+    QTest::newRow("known length") << sizedPath << true;
+    QTest::newRow("unknown length") << streamedPath << false;
+}
+
+void TestDownloads::downloadCompletes()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, sizeKnown);
+    DownloadManagerWidget manager;
+    saveIntoTestFolder(manager);
+    QVERIFY(!manager.isVisible());
+
+    startDownload(manager, path);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QCOMPARE(QFileInfo(m_proposedPaths.constLast()).fileName(), QFileInfo(path).fileName());
+    QVERIFY(manager.isVisible());
+    QCOMPARE(manager.windowTitle(), QString("Downloads"));
+    QVERIFY(manager.m_zeroItemsLabel->isHidden());
+    const QList<DownloadWidget *> rows = rowsOf(manager);
+    QCOMPARE(rows.size(), 1);
+    DownloadWidget *row = rows.constFirst();
+    QCOMPARE(row->m_dstName->text(), QString("%1-%2").arg(m_saved).arg(QFileInfo(path).fileName()));
+    QCOMPARE(row->m_srcUrl->text(), m_fixture->server.baseUrl().resolved(QUrl(path)).toDisplayString());
+
+    // The row follows the item to its end without anyone calling updateWidget.
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
+    const qint64 size = fileSize(item->GetPath());
+    QVERIFY(size > 1024 * 1024);
+    QCOMPARE(item->GetReceivedBytes(), size);
+    if (sizeKnown)
+        QCOMPARE(item->GetTotalBytes(), size);
+    QCOMPARE(row->m_progressBar->value(), 100);
+    QVERIFY(!row->m_progressBar->isEnabled());
+    QVERIFY2(row->m_progressBar->format().startsWith("completed - " + ::formatBytes(size) + " downloaded - "),
+             qPrintable(row->m_progressBar->format()));
+    QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
+
+    // A finished row also offers the folder it was saved in.
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    QCOMPARE(row->actions().size(), 1);
+    row->actions().constFirst()->trigger();
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
+}
+
+void TestDownloads::newestOnTopAndRemovingAll()
+{
+    DownloadManagerWidget manager;
+    saveIntoTestFolder(manager);
+    startDownload(manager, sizedPath);
+    startDownload(manager, streamedPath);
+    QList<DownloadWidget *> rows = rowsOf(manager);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.at(0)->m_dstName->text().endsWith("journal-2024.csv"));
+    QVERIFY(rows.at(1)->m_dstName->text().endsWith("ledger-2024.dat"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->items.constLast()->GetState() == 2, loadTimeout);
+
+    QPointer<DownloadWidget> newest = rows.at(0);
+    QTest::mouseClick(newest->m_cancelButton, Qt::LeftButton);
+    QTRY_VERIFY(newest.isNull());
+    QCOMPARE(rowsOf(manager).size(), 1);
+    QVERIFY(manager.m_zeroItemsLabel->isHidden());
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->items.at(m_view->items.size() - 2)->GetState() == 2, loadTimeout);
+    QTest::mouseClick(rows.at(1)->m_cancelButton, Qt::LeftButton);
+    QTRY_VERIFY(rowsOf(manager).isEmpty());
+    QVERIFY(!manager.m_zeroItemsLabel->isHidden());
+    QCOMPARE(manager.m_zeroItemsLabel->text(), QString("No downloads"));
+}
+
+void TestDownloads::stopCancelsThenRemoves()
+{
+    DownloadManagerWidget manager;
+    saveIntoTestFolder(manager);
+    // The streamed file arrives over a good part of a second; the click comes right after the hand-over.
+    bool runningAtClick = false;
+    m_view->afterHandOver = [&](QCefDownloadItemInfo *item) {
+        QTimer::singleShot(0, &manager, [&, item] {
+            runningAtClick = item->IsInProgress();
+            QTest::mouseClick(rowsOf(manager).constFirst()->m_cancelButton, Qt::LeftButton);
+        });
+    };
+    startDownload(manager, streamedPath);
+    m_view->afterHandOver = nullptr;
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 1, loadTimeout);
+    QVERIFY(runningAtClick);
+    QList<DownloadWidget *> rows = rowsOf(manager);
+    QCOMPARE(rows.size(), 1);
+    QPointer<DownloadWidget> row = rows.constFirst();
+    QVERIFY2(row->m_progressBar->format().startsWith("cancelled - "), qPrintable(row->m_progressBar->format()));
+    QVERIFY(!row->m_progressBar->isEnabled());
+    QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
+    QVERIFY(!row->actions().constFirst()->isEnabled());
+
+    QTest::mouseClick(row->m_cancelButton, Qt::LeftButton);
+    QTRY_VERIFY(row.isNull());
+    QVERIFY(!manager.m_zeroItemsLabel->isHidden());
+}
+
+void TestDownloads::declinedSaveAsChangesNothing_data()
+{
+    QTest::addColumn<bool>("listedBefore");
+    QTest::newRow("never shown") << false;
+    QTest::newRow("one row, window closed") << true;
+}
+
+void TestDownloads::declinedSaveAsChangesNothing()
+{
+    QFETCH(bool, listedBefore);
+    DownloadManagerWidget manager;
+    if (listedBefore) {
+        saveIntoTestFolder(manager);
+        startDownload(manager, sizedPath);
+        QTRY_COMPARE_WITH_TIMEOUT(m_view->items.constLast()->GetState(), 2, loadTimeout);
+        manager.close();
+    }
+    const QList<DownloadWidget *> rowsBefore = rowsOf(manager);
+    const QStringList savedBefore = QDir(m_saveDir.path()).entryList(QDir::Files);
+
+    QString proposed;
+    manager.chooseSavePath = [&](const QString &proposedPath) {
+        proposed = proposedPath;
+        return QString();
+    };
+    startDownload(manager, streamedPath);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QCOMPARE(QFileInfo(proposed).fileName(), QString("journal-2024.csv"));
+    QCOMPARE(item->GetPath(), proposed);
+
+    // Not accepted, the browser drops the download.
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 1, loadTimeout);
+    QVERIFY(!manager.isVisible());
+    QCOMPARE(rowsOf(manager), rowsBefore);
+    QCOMPARE(manager.m_zeroItemsLabel->isHidden(), listedBefore);
+    QCOMPARE(QDir(m_saveDir.path()).entryList(QDir::Files), savedBefore);
+}
+
+QTEST_MAIN(TestDownloads)
+#include "tst_downloads.moc"
