@@ -1,0 +1,26 @@
+#include "newsappdialog.h"
+#include "ui_newsappdialog.h"
+
+#include "endpoints.h"
+#include "qcefview.h"
+
+NewsAppDialog::NewsAppDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(new Ui::NewsAppDialog)
+{
+    ui->setupUi(this);
+    // A child of the dialog: destroyed with it.
+    auto *view = new QCefView(newsPageUrl(), this);
+    view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    ui->verticalLayout->addWidget(view);
+}
+
+NewsAppDialog::~NewsAppDialog()
+{
+    delete ui;
+}
+
+QString NewsAppDialog::newsPageUrl()
+{
+    return getEndpointUrl(QStringLiteral("Site.newsSiteUrl")) + QStringLiteral("/app/kuaijitoutiaopage.aspx");
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDialog>
+
+namespace Ui {
+class NewsAppDialog;
+}
+
+// A window for the service's news page ("会计头条") in a plain browser view. Kept out of verdo_dialogs so
+// that the dialogs the login needs do not pull in the browser engine.
+class NewsAppDialog final : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NewsAppDialog)
+public:
+    explicit NewsAppDialog(QWidget *parent = nullptr);
+    ~NewsAppDialog() override;
+
+    // The news page's address: path "/app/kuaijitoutiaopage.aspx" on the "Site.newsSiteUrl" host.
+    static QString newsPageUrl();
+
+private:
+    Ui::NewsAppDialog *ui;
+};
