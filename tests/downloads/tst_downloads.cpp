@@ -249,6 +249,12 @@ void TestDownloads::downloadCompletes()
              qPrintable(row->m_progressBar->format()));
     QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
 
+    // Finished, the row keeps the figures it ended with: a later notice does not lower the speed shown.
+    const QString finalText = row->m_progressBar->format();
+    QTest::qWait(50);
+    emit item->updated();
+    QCOMPARE(row->m_progressBar->format(), finalText);
+
     // A finished row also offers the folder it was saved in.
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
@@ -349,7 +355,9 @@ void TestDownloads::declinedSaveAsChangesNothing()
     QVERIFY(!manager.isVisible());
     QCOMPARE(rowsOf(manager), rowsBefore);
     QCOMPARE(manager.m_zeroItemsLabel->isHidden(), listedBefore);
-    QCOMPARE(QDir(m_saveDir.path()).entryList(QDir::Files), savedBefore);
+    // Nothing new was saved (the partial file of a download cancelled earlier may still be going away).
+    for (const QString &file : QDir(m_saveDir.path()).entryList(QDir::Files))
+        QVERIFY2(savedBefore.contains(file), qPrintable(file));
 }
 
 QTEST_MAIN(TestDownloads)
