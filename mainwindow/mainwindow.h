@@ -1,0 +1,129 @@
+#pragma once
+
+#include "imgtipform.h"
+#include "sessionview.h"
+#include "vdmenuitem.h"
+
+#include <QDialog>
+#include <QMap>
+#include <QSystemTrayIcon>
+
+class GlobalData;
+class QNetworkAccessManager;
+class QStyledItemDelegate;
+class QTimer;
+class QToolButton;
+class VerdoService;
+class VerdoWebView;
+class VerdoWebRequestInterceptor;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The frameless window of a signed-in session: the web application in one browser view, with native
+// chrome around it (title strip with the account-set selector and tool buttons, the server's left menu,
+// settings and user menus, hover pictures) and a tray icon. Closing hides it to the tray.
+class MainWindow final : public QDialog, public SessionView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindow)
+public:
+    explicit MainWindow(GlobalData *globalData, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // What the session service reports.
+    void showUserInfo() override;
+    void fillAccountSetCombo() override;
+    void buildLeftMenu() override;
+    void refreshAfterAccountSwitch() override;
+    void setTipPicture(TipPicture which, const QByteArray &picture) override;
+    void showNews() override;
+
+    // Navigation inside the web application and out of it.
+    QString currentAppAsid() const;
+    void loadDefaultPage();
+    void CreateNewTab(const VDMenuItem &item);
+    void closeTabByUrl(const QString &title, const QString &url);
+    void openInSystemBrowser(const QString &url);
+
+    VerdoWebView *webView() const { return m_pWebView; }
+    GlobalData *globalData() const { return m_pGlobalData; }
+    QString mainDomainUrl() const { return m_mainDomainUrl; }
+
+    VerdoService *m_pService = nullptr;
+
+    // The left menu fetches each icon with this time-out.
+    static constexpr int menuIconTimeoutMs = 10000;
+    // With no current account set the list is asked for again after 1 s, doubling up to 30 s.
+    static constexpr int firstAccountListRetryMs = 1000;
+    static constexpr int maxAccountListRetryMs = 30000;
+    // The news window opens this long after the service reported news, once per run.
+    static constexpr int newsDelayMs = 60000;
+
+signals:
+    void ShowLeftSubMenu(QObject *menu);
+    void notifyShowNews();
+
+private slots:
+    void toShowLeftSubMenu(QObject *menu);
+    void on_toExitApp();
+    void on_btnMinW_clicked();
+    void on_btnExitW_clicked();
+    void on_btnMaxW_clicked();
+    void menuActionsSlot();
+    void menuClickedSlot();
+    void SetMenuActionsSlot();
+    void on_toolButtonSchool_clicked();
+    void on_toolButtonGuan_clicked();
+    void on_toolButtonHelp_clicked();
+    void on_btnUserName_clicked();
+    void on_comboBox_currentIndexChanged(int index);
+    void onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason);
+    void on_toShow();
+    void toShowNewsWindow();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void createTrayIcon();
+    void openToolSite(const QString &siteKey);
+    void runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl);
+    void requestMenuIcons(const QList<QToolButton *> &buttons, const QList<int> &functionIds);
+    void scheduleAccountListRetry();
+    void showTip(QObject *button);
+    void hideTip(QObject *button);
+    ImgTipForm *tipFor(QObject *button);
+    const MenuNode *topLevelNodeFor(const QToolButton *button) const;
+
+    Ui::MainWindow *ui;
+    bool m_bMaximized = false;
+    bool m_bLeftPressed = false;
+    QPoint m_dragOffset;
+    VerdoWebView *m_pWebView = nullptr;
+    GlobalData *m_pGlobalData;
+    QList<QObject *> m_ownedObjects;
+    QList<QToolButton *> m_menuButtons;
+    QMap<int, int> m_accSetAllMap;
+    QString m_mainDomainUrl;
+    QStyledItemDelegate *m_pComboDelegate = nullptr;
+    ImgTipForm m_tipCustomer;
+    ImgTipForm m_tipDownApp;
+    ImgTipForm m_tipGroup;
+    QSystemTrayIcon *m_pTrayIcon = nullptr;
+    int m_showPollTimerId = 0;
+    bool m_bFirstAccountListFill = true;
+
+    VerdoWebRequestInterceptor *m_pInterceptor = nullptr;
+    QNetworkAccessManager *m_pIconManager = nullptr;
+    int m_menuBuild = 0;
+    QTimer *m_pAccountListRetry = nullptr;
+    int m_accountListRetryMs = 0;
+    bool m_bNewsScheduled = false;
+};

@@ -1,0 +1,128 @@
+#include "verdowebview.h"
+
+#include "jscontext.h"
+#include "logging.h"
+#include "mainwindow.h"
+#include "qcefdownloaditeminfo.h"
+#include "qcefevent.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QFile>
+
+VerdoWebView::VerdoWebView(MainWindow *parent)
+    : QCefView(parent)
+    , jsContext(new JsContext(parent))
+{
+    // The download list is a window of its own; closing it while the main window sits in the tray must not
+    // end the program.
+    downloadManager.setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+VerdoWebView::~VerdoWebView() = default;
+
+QIcon VerdoWebView::favIcon() const
+{
+    static const QIcon failed(QStringLiteral(":dialog-error.png"));
+    static const QIcon loaded(QStringLiteral(":text-html.png"));
+    static const QIcon loading(QStringLiteral(":view-refresh.png"));
+    if (loadProgress < 0)
+        return failed;
+    if (loadProgress > 99)
+        return loaded;
+    return loading;
+}
+
+void VerdoWebView::openWindow(const QString &url)
+{
+    jsContext->openWindow(url);
+}
+
+void VerdoWebView::onLoadStart()
+{
+    loadProgress = 0;
+    emit favIconChanged(favIcon());
+}
+
+void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
+{
+    qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
+    if (httpStatusCode == 200 && frameKind == 0)
+        injectBridge();
+    loadProgress = httpStatusCode == 200 ? 100 : -1;
+    emit favIconChanged(favIcon());
+}
+
+void VerdoWebView::injectBridge()
+{
+    QFile script(QStringLiteral(":/Resource/js/clientObject.dat"));
+    if (!script.open(QIODevice::ReadOnly)) {
+        qCDebug(lcBrowser).noquote() << QStringLiteral("Couldn't open clientObject.js file: %1").arg(script.errorString());
+        return;
+    }
+    runJavascript(QString::fromUtf8(script.readAll()), QStringLiteral("clientObject.js"), 0);
+    broadcastEvent(QStringLiteral("verdoClientReady"), QCefEvent(QStringLiteral("verdoClientReadyEvent")));
+}
+
+void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
+{
+    qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    downloadManager.addDownload(item);
+}
+
+void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QString &method,
+                                        const QVariantList &arguments)
+{
+    Q_UNUSED(browserId);
+    Q_UNUSED(frameId);
+    qCDebug(lcBrowser).noquote() << "onInvokeMethodNotify:" << method;
+    if (!jsContext)
+        return;
+    // Only the service's own pages may drive the client.
+    if (!m_hosts.isService(url()) || !m_hosts.isService(invokingFrameUrl())) {
+        qCWarning(lcBrowser).noquote() << "bridge call from another site ignored:" << url().host()
+                                       << invokingFrameUrl().host();
+        return;
+    }
+    // A call with fewer arguments than its method reads gets empty text for the missing ones.
+    const auto arg = [&arguments](int i) { return i < arguments.size() ? arguments.at(i).toString() : QString(); };
+    if (method == u"createNewTab")
+        jsContext->createNewTab(arg(0), arg(1));
+    else if (method == u"showMenuMask")
+        jsContext->showMenuMask(arg(0));
+    else if (method == u"openWindow")
+        jsContext->openWindow(arg(0));
+    else if (method == u"loadTopAccounstInfo")
+        jsContext->loadTopAccounstInfo();
+    else if (method == u"loadMenu")
+        jsContext->loadMenu();
+    else if (method == u"receiveText")
+        jsContext->receiveText(arg(0));
+    else if (method == u"init")
+        jsContext->init();
+    else if (method == u"setSelectedAccount")
+        jsContext->setSelectedAccount(arg(0));
+    else if (method == u"closeTab")
+        jsContext->closeTab(arg(0), arg(1));
+    else if (method == u"loadTopUserInfo")
+        jsContext->loadTopUserInfo();
+}
+
+bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture)
+{
+    Q_UNUSED(userGesture);
+    // The service's and the maker's pages stay inside; a page of another site opens in the desktop's browser,
+    // where it gets no token.
+    if (!isMainFrame || (url.scheme() != u"http" && url.scheme() != u"https"))
+        return true;
+    if (m_hosts.isService(url) || m_hosts.isMakerOrAcademy(url))
+        return true;
+    qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
+    QDesktopServices::openUrl(url);
+    return false;
+}
+
+void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+}

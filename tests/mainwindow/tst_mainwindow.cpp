@@ -1,0 +1,286 @@
+#include "clientfixture.h"
+#include "globaldata.h"
+#include "mainwindow.h"
+#include "pageprobe.h"
+#include "verdoservice.h"
+#include "verdowebview.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSharedMemory>
+#include <QTest>
+#include <QToolButton>
+
+// Receives what the program hands to the desktop's browser.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        QDesktopServices::setUrlHandler("http", this, "open");
+        QDesktopServices::setUrlHandler("https", this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        QDesktopServices::unsetUrlHandler("http");
+        QDesktopServices::unsetUrlHandler("https");
+    }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+// A signed-in client as start-up leaves it: the main window and the service, started in start-up's order.
+struct Session
+{
+    explicit Session(const QString &mobile = "13800000000")
+        : data(fixture.dataDir())
+        , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
+    {
+        const std::optional<TokenPair> tokens = fixture.server.issueTokens(mobile);
+        data.m_bIsLogin = true;
+        data.m_userToken.setAccessToken(tokens->accessToken);
+        data.m_userToken.setRefreshToken(tokens->refreshToken);
+        data.m_userToken.setExpiresIn(7200);
+        segment.create(1);
+        data.m_pSharedMemory = &segment;
+        window = std::make_unique<MainWindow>(&data);
+        service = std::make_unique<VerdoService>(&data);
+        window->m_pService = service.get();
+        service->requestNewsCheck();
+        service->startRefreshTimer();
+        service->requestAccountSetList();
+        service->requestUserInfo();
+        service->requestWeChatImage();
+        service->requestAppQrImage();
+        service->requestServiceQrImage();
+        window->show();
+    }
+    ~Session()
+    {
+        service.reset();
+        window.reset();
+    }
+
+    template<typename T>
+    T *find(const char *name) const
+    {
+        return window->findChild<T *>(name);
+    }
+    QWidget *view() const { return window->webView(); }
+    QString page() const { return window->webView()->url().path(); }
+    QString domain() const { return fixture.server.baseUrl().toString(QUrl::StripTrailingSlash); }
+    QString maker() const { return fixture.server.makerSiteUrl().toString(QUrl::StripTrailingSlash); }
+    bool bridgeReady() const
+    {
+        return PageProbe::evaluate(view(), "typeof vdClient === 'object' && document.body.dataset.clientReady === '1'")
+            .toBool();
+    }
+    QToolButton *menuButton(const QString &name) const
+    {
+        for (QToolButton *button : find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>()) {
+            if (button->text().trimmed() == name)
+                return button;
+        }
+        return nullptr;
+    }
+    void screenshot(const QString &name) const
+    {
+        QDir().mkpath(ARTIFACTS_DIR);
+        const QRect frame = window->frameGeometry();
+        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+            .save(QString(ARTIFACTS_DIR) + "/mainwindow-" + name + ".png");
+    }
+
+    ClientFixture fixture;
+    GlobalData data;
+    QSharedMemory segment;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<VerdoService> service;
+};
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startUpShowsTheSignedInUser()
+    {
+        Session s;
+        auto *combo = s.find<QComboBox>("comboBox");
+        QTRY_COMPARE_WITH_TIMEOUT(combo->count(), 2, 10000);
+        QCOMPARE(combo->currentText(), QString("测试账套"));
+        QCOMPARE(s.find<QLabel>("labelPeriod")->text(), QString("2024年3月"));
+        QTRY_COMPARE(s.find<QPushButton>("btnUserName")->text(), QString("演示用户"));
+        QVERIFY(!s.find<QLabel>("labelHead")->pixmap().isNull());
+
+        // The first fill switches to the server's current set once; the switch loads the start page and menu.
+        QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+        const QList<ReceivedRequest> switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx");
+        QCOMPARE(switches.size(), 1);
+        QCOMPARE(switches[0].body, QByteArray("AS_ID=9"));
+        QTRY_VERIFY(s.menuButton("报表"));
+        QCOMPARE(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").last().queryValue("appasid"),
+                 s.data.m_encryptASID);
+        QTRY_VERIFY(!s.menuButton("报表")->icon().isNull());
+        QVERIFY(combo->isEnabled());
+        QVERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
+        QCOMPARE(s.window->webView()->loadState(), 100);
+
+        // The page's requests carry the token only where it belongs.
+        const QByteArray bearer = "Bearer " + s.data.m_userToken.m_accessToken.toUtf8();
+        QCOMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").last().header("Authorization"), bearer);
+        QTRY_VERIFY(!s.fixture.server.requestsTo("/App/Home.aspx").isEmpty());
+        QCOMPARE(s.fixture.server.requestsTo("/App/Home.aspx").last().header("Authorization"), bearer);
+        for (const ReceivedRequest &request : s.fixture.server.requests()) {
+            if (request.path.endsWith(".css") || request.path.endsWith(".js") || request.path.endsWith(".png"))
+                QVERIFY2(request.header("Authorization").isEmpty(), qPrintable(request.path));
+        }
+        s.screenshot("signed-in");
+    }
+
+    void menuAndSettingsOpenTabs()
+    {
+        Session s;
+        UrlRecorder browser;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+        const QString id = s.data.m_encryptASID;
+
+        QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
+            "报表|" + s.domain() + "/Reports/Report.aspx?type=balance&appasid=" + id));
+
+        s.find<QPushButton>("btnSet")->menu()->actions().at(1)->trigger(); // 分录大全
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
+            "分录大全|" + s.domain() + "/MasterPages/AccountingEntry.html?1&appasid=" + id));
+
+        // An entry marked blank opens in the desktop's browser with the token.
+        QTest::mouseClick(s.menuButton("会计学院"), Qt::LeftButton);
+        QTRY_COMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened[0].toString(), s.maker() + "/academy/?access_token=" + s.data.m_userToken.m_accessToken);
+
+        // Resting on an entry with children pops its sub-menu up beside it.
+        QToolButton *vouchers = s.menuButton("凭证");
+        QEnterEvent enter(QPointF(5, 5), vouchers->mapToGlobal(QPointF(5, 5)), vouchers->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(vouchers, &enter);
+        QTRY_VERIFY(vouchers->menu()->isVisible());
+        QCOMPARE(vouchers->menu()->actions().size(), 2);
+        QCOMPARE(vouchers->menu()->pos().x(), vouchers->mapToGlobal(QPoint(0, 0)).x() + vouchers->width() - 2);
+        s.screenshot("sub-menu");
+        vouchers->menu()->actions().at(1)->trigger(); // 查凭证
+        vouchers->menu()->hide();
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
+            "查凭证|" + s.domain() + "/Voucher/VoucherList.aspx?appasid=" + id));
+    }
+
+    void bridgeCallsFromThePage()
+    {
+        Session s;
+        UrlRecorder browser;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+
+        PageProbe::evaluate(s.view(), "vdClient.createNewTab(\"a'b\\\\c\\n\", \"/MasterPages/MessageSearch.htm\")");
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains("a'b\\c\n|" + s.domain()
+                                                       + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptASID));
+
+        PageProbe::evaluate(s.view(), "vdClient.openWindow('" + s.maker() + "/help1.aspx?x=1#')");
+        PageProbe::evaluate(s.view(), "vdClient.openWindow('https://elsewhere.example/p?x=1')");
+        PageProbe::evaluate(s.view(), "vdClient.openWindow('file:///etc/passwd?x=1')");
+        QTRY_COMPARE(browser.opened.size(), 2);
+        QCOMPARE(browser.opened[0].toString(), s.maker() + "/help1.aspx?x=1&access_token=" + s.data.m_userToken.m_accessToken);
+        QCOMPARE(browser.opened[1].toString(), QString("https://elsewhere.example/p?x=1"));
+
+        // Switching from the page: the start page, the menu and the list reload on the new set.
+        const qsizetype loads = s.fixture.server.requestsTo("/App/ClientDefault.aspx").size();
+        PageProbe::evaluate(s.view(), "vdClient.setSelectedAccount('7')");
+        QTRY_COMPARE(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").last().body,
+                     QByteArray("AS_ID=7"));
+        QTRY_COMPARE(s.find<QComboBox>("comboBox")->currentText(), QString("演示公司账套"));
+        QTRY_COMPARE(s.find<QLabel>("labelPeriod")->text(), QString("2023年12月"));
+        QTRY_VERIFY(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size() > loads);
+    }
+
+    void selectorSwitchesTheSet()
+    {
+        Session s;
+        auto *combo = s.find<QComboBox>("comboBox");
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表") && combo->isEnabled());
+        const qsizetype menus = s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size();
+
+        combo->setCurrentIndex(0); // 演示公司账套, id 7
+        QVERIFY(!combo->isEnabled());
+        QTRY_COMPARE(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").last().body,
+                     QByteArray("AS_ID=7"));
+        QTRY_VERIFY(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size() > menus);
+        QTRY_VERIFY(combo->isEnabled());
+        QTRY_COMPARE(s.data.m_lMAccountSetList.CurrentASID, 7);
+        QCOMPARE(combo->currentText(), QString("演示公司账套"));
+        // Later fills with the same current set switch nothing.
+        const qsizetype switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size();
+        s.service->requestAccountSetList();
+        QTest::qWait(500);
+        QCOMPARE(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size(), switches);
+    }
+
+    void userWithoutAccountSet()
+    {
+        Session s("13900000000");
+        auto *combo = s.find<QComboBox>("comboBox");
+        QTRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QString("当前没有账套"), 10000);
+        QCOMPARE(combo->count(), 1);
+        QVERIFY(!s.find<QWidget>("leftMenuWidget")->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/Settings/AccountSets1.aspx"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "typeof vdClient === 'object'").toBool(), 15000);
+        s.screenshot("no-account-set");
+
+        // Creating a set in the page calls vdClient.init(): the client picks the new set up.
+        PageProbe::evaluate(s.view(), "document.querySelector('button, input[type=submit]').click()");
+        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_lMAccountSetList.CurrentASID >= 20, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 15000);
+        QTRY_VERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
+    }
+
+    void trayShowRequestsAndKeys()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+
+        QTest::keyClick(s.window.get(), Qt::Key_Escape); // never closes the window
+        QVERIFY(s.window->isVisible());
+
+        QTest::mouseClick(s.find<QPushButton>("btnExitW"), Qt::LeftButton);
+        QVERIFY(s.window->isHidden());
+        QCOMPARE(static_cast<const char *>(s.segment.constData())[0], '0');
+        s.segment.lock();
+        static_cast<char *>(s.segment.data())[0] = '1'; // what a second start writes
+        s.segment.unlock();
+        QTRY_VERIFY_WITH_TIMEOUT(s.window->isVisible(), 2500);
+
+        // A page of the maker's site stays inside but cannot drive the client.
+        const qsizetype menus = s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size();
+        s.window->webView()->navigateToUrl(s.maker() + "/help1.aspx");
+        QTRY_COMPARE(s.window->webView()->url().host(), QString("localhost"));
+        QTRY_VERIFY(PageProbe::evaluate(s.view(), "typeof vdClient === 'object'").toBool());
+        PageProbe::evaluate(s.view(), "vdClient.loadMenu()");
+        QTest::qWait(500);
+        QCOMPARE(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size(), menus);
+
+        // A page that answers 404 gets no bridge and shows the error state.
+        s.window->webView()->navigateToUrl(s.domain() + "/nothing-here.aspx");
+        QTRY_COMPARE(s.window->webView()->loadState(), -1);
+        QCOMPARE(PageProbe::evaluate(s.view(), "typeof vdClient").toString(), QString("undefined"));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

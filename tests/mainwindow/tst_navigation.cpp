@@ -1,0 +1,162 @@
+#include "jscontext.h"
+#include "navigation.h"
+#include "sessiondata.h"
+#include "sitehosts.h"
+#include "verdowebrequestinterceptor.h"
+
+#include <QTest>
+
+using namespace Navigation;
+
+class TestNavigation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void appAsid_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("query gets &") << "/MasterPages/AccountingEntry.html?1" << "/MasterPages/AccountingEntry.html?1&appasid=A";
+        QTest::newRow("no query gets ?") << "/a.aspx" << "/a.aspx?appasid=A";
+        QTest::newRow("already there") << "/a.aspx?x=1&appasid=B" << "/a.aspx?x=1&appasid=B";
+        QTest::newRow("word in the path counts") << "/appasid/a.aspx?x=1" << "/appasid/a.aspx?x=1";
+        QTest::newRow("other letter case does not") << "/a.aspx?AppAsid=B" << "/a.aspx?AppAsid=B&appasid=A";
+        QTest::newRow("no query, word in path") << "/appasid/a.aspx" << "/appasid/a.aspx?appasid=A";
+    }
+    void appAsid()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        QCOMPARE(withAppAsid(address, "A"), expected);
+    }
+
+    void currentIdAndTarget()
+    {
+        QCOMPARE(currentAppAsid("0"), QString());
+        QCOMPARE(currentAppAsid(""), QString());
+        QCOMPARE(currentAppAsid("  "), QString("  "));
+        QCOMPARE(tabTarget("/a?x", "https://d.example"), QString("https://d.example/a?x"));
+        QCOMPARE(tabTarget("https://o.example/a", "https://d.example"), QString("https://o.example/a"));
+        QCOMPARE(tabTarget("HTTPS://o.example/a", "https://d.example"), QString("https://d.exampleHTTPS://o.example/a"));
+    }
+
+    void pageFunctionCalls_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("plain") << QStringList{"凭证", "/a?x=1"} << "createNewTab('凭证','/a?x=1')";
+        QTest::newRow("quote and backslash") << QStringList{"a'b\\c", "x"} << R"(createNewTab('a\'b\\c','x'))";
+        QTest::newRow("line breaks") << QStringList{"a\r\nb", ""} << R"(createNewTab('a\r\nb',''))";
+        QTest::newRow("line separator") << QStringList{QString("a") + QChar(0x2028) + "b", "x"}
+                                        << R"(createNewTab('a\u2028b','x'))";
+    }
+    void pageFunctionCalls()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, call);
+        QCOMPARE(pageFunctionCall("createNewTab", arguments), call);
+    }
+
+    void openWindowAddresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no query: unchanged") << "https://m.example/p" << true << "https://m.example/p";
+        QTest::newRow("query and #") << "https://m.example/p?a=1#" << true << "https://m.example/p?a=1&access_token=T";
+        QTest::newRow("empty appasid filled") << "https://m.example/p?appasid=&b=2" << true
+                                              << "https://m.example/p?appasid=ID&b=2&access_token=T";
+        QTest::newRow("appasid= at the very end stays empty") << "https://m.example/p?access_token=P&appasid=" << true
+                                                              << "https://m.example/p?access_token=P&appasid=";
+        QTest::newRow("page's own token kept") << "https://m.example/p?access_token=P" << true
+                                               << "https://m.example/p?access_token=P";
+        QTest::newRow("other site gets no token") << "https://other.example/p?a=1" << false
+                                                  << "https://other.example/p?a=1";
+    }
+    void openWindowAddresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, trusted);
+        QFETCH(QString, expected);
+        QCOMPARE(JsContext::openWindowAddress(url, "T", "ID", trusted), expected);
+        QCOMPARE(withAccessToken("https://m.example/p", "T"), QString("https://m.example/p?access_token=T"));
+    }
+
+    void menuPageLookup()
+    {
+        MenuNode root;
+        MenuNode vouchers;
+        vouchers.functionName = "凭证";
+        MenuNode list;
+        list.functionName = "查凭证";
+        list.url = "/Voucher/VoucherList.aspx";
+        vouchers.children = {list};
+        root.children = {vouchers};
+        const MenuNode *found
+            = JsContext::findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X", "https://app.example");
+        QVERIFY(found);
+        QCOMPARE(found->functionName, QString("查凭证"));
+        QVERIFY(!JsContext::findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
+        QVERIFY(!JsContext::findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
+    }
+
+    void interceptorRules_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("firstParty");
+        QTest::addColumn<bool>("header");
+        const QString page = "https://app.svc.example/App/ClientDefault.aspx";
+        QTest::newRow("ASHX in capitals with query") << "https://app.svc.example/x/Get.ASHX?a=1" << page << true;
+        QTest::newRow("aspx page") << "https://svc.example/a.aspx" << page << true;
+        QTest::newRow("htm") << "https://app.svc.example/a.htm" << page << false;
+        QTest::newRow("css") << "https://app.svc.example/a.css" << page << false;
+        QTest::newRow("js") << "https://app.svc.example/a.js" << page << false;
+        QTest::newRow("aspx with trailing slash") << "https://app.svc.example/a.aspx/" << page << false;
+        QTest::newRow("other host") << "https://evil.example/a.aspx" << page << false;
+        QTest::newRow("look-alike host") << "https://notsvc.example/a.aspx" << page << false;
+        QTest::newRow("clear-text http") << "http://app.svc.example/a.aspx" << page << false;
+        QTest::newRow("page of another site") << "https://app.svc.example/a.ashx" << "https://evil.example/" << false;
+    }
+    void interceptorRules()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, firstParty);
+        QFETCH(bool, header);
+        const VerdoWebRequestInterceptor interceptor(nullptr, SiteHosts("svc.example", QUrl(), QUrl()));
+        QCOMPARE(interceptor.qualifies(QUrl(url), QUrl(firstParty)), header);
+    }
+
+    void loopbackSandboxMayCarryTheToken()
+    {
+        const SiteHosts hosts("127.0.0.1", QUrl("http://localhost:5"), QUrl("http://localhost:5/academy/"));
+        QVERIFY(hosts.mayCarryToken(QUrl("http://127.0.0.1:5/a.aspx")));
+        QVERIFY(!hosts.isService(QUrl("http://localhost:5/a.aspx")));
+        QVERIFY(hosts.isMakerOrAcademy(QUrl("http://localhost:5/help1.aspx")));
+    }
+
+    void rewrites_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("qualified");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ashx gets appasid") << "https://s/a.ashx" << true << "https://s/a.ashx?appasid=ID";
+        QTest::newRow("ashx query gets &appasid") << "https://s/a.ashx?x=1" << true << "https://s/a.ashx?x=1&appasid=ID";
+        QTest::newRow("appasid there") << "https://s/a.ashx?AppAsid=2" << true << "";
+        QTest::newRow("not qualified") << "https://s/a.ashx" << false << "";
+        QTest::newRow("theme css") << "https://s/css/AppTheme.css" << false << "https://s/css/appthemeforclient.css";
+        QTest::newRow("error page") << "https://s/error.htm" << false << "https://s/errorForClient.htm";
+        QTest::newRow("Error page in capitals") << "https://s/Error.htm" << false << "";
+        QTest::newRow("plain") << "https://s/a.aspx" << true << "";
+    }
+    void rewrites()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, qualified);
+        QFETCH(QString, expected);
+        QCOMPARE(VerdoWebRequestInterceptor::rewritten(QUrl(url), qualified, "ID"), QUrl(expected));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNavigation)
+#include "tst_navigation.moc"
