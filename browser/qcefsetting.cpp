@@ -40,10 +40,12 @@ void setEnvironmentIf(bool condition, const char *name, const QString &value) {
 void prepareEngineEnvironment(const Settings &values) {
     setEnvironmentIf(QFileInfo(values.subProcessPath).isFile(), "QTWEBENGINEPROCESS_PATH",
                      values.subProcessPath);
-    setEnvironmentIf(QFileInfo(values.resourceDirectoryPath).isDir(), "QTWEBENGINE_RESOURCES_PATH",
-                     values.resourceDirectoryPath);
-    setEnvironmentIf(QFileInfo(values.localesDirectoryPath).isDir(), "QTWEBENGINE_LOCALES_PATH",
-                     values.localesDirectoryPath);
+    // A folder of the right name is not enough (a build tree has a "resources" folder of its own): the engine
+    // aborts when the folder it is pointed at lacks its files.
+    setEnvironmentIf(QFileInfo::exists(values.resourceDirectoryPath + QStringLiteral("/qtwebengine_resources.pak")),
+                     "QTWEBENGINE_RESOURCES_PATH", values.resourceDirectoryPath);
+    setEnvironmentIf(!QDir(values.localesDirectoryPath).entryList({QStringLiteral("*.pak")}, QDir::Files).isEmpty(),
+                     "QTWEBENGINE_LOCALES_PATH", values.localesDirectoryPath);
 #ifdef Q_OS_UNIX
     // Chromium's sandbox refuses to start for root.
     if (geteuid() == 0)

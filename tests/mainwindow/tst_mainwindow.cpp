@@ -93,9 +93,7 @@ struct Session
     void screenshot(const QString &name) const
     {
         QDir().mkpath(ARTIFACTS_DIR);
-        const QRect frame = window->frameGeometry();
-        window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-            .save(QString(ARTIFACTS_DIR) + "/mainwindow-" + name + ".png");
+        window->screen()->grabWindow(window->winId()).save(QString(ARTIFACTS_DIR) + "/mainwindow-" + name + ".png");
     }
 
     ClientFixture fixture;
