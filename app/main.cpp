@@ -42,13 +42,7 @@ int main(int argc, char *argv[])
     VerdoService service(&globalData);
     mainWindow.m_pService = &service;
 
-    service.requestNewsCheck();
-    service.startRefreshTimer();
-    service.requestAccountSetList();
-    service.requestUserInfo();
-    service.requestWeChatImage();
-    service.requestAppQrImage();
-    service.requestServiceQrImage();
+    service.start();
 
     mainWindow.show();
     return app.exec();

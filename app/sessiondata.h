@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QMetaType>
 #include <QString>
 
 // Session records filled from the service's replies; member names mirror the JSON keys.
@@ -22,8 +23,8 @@ struct AccountSetList
     QString CurrentEncriyAS;
 };
 
-// One entry of the left menu; a node owns its children.
-struct MenuNode
+// One menu entry without its children; rides in QAction data.
+struct VDMenuItem
 {
     int functionId = 0;
     QString functionName;
@@ -34,6 +35,13 @@ struct MenuNode
     int isBlank = 0;
     QString icon;
     bool readOnly = false;
+};
+Q_DECLARE_TYPEINFO(VDMenuItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_METATYPE(VDMenuItem)
+
+// One entry of the left menu; a node owns its children.
+struct MenuNode : VDMenuItem
+{
     QList<MenuNode> children;
 };
 

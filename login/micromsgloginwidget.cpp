@@ -53,11 +53,9 @@ void MicroMsgLoginWidget::get(const QString &address, RequestKind kind)
 void MicroMsgLoginWidget::requestQrToken()
 {
     if (m_qrTokenUrl.isEmpty())
-        m_qrTokenUrl = getEndpointUrl(QStringLiteral("Account.wxQrTokenUrl"));
-    if (m_qrTokenUrl.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+        m_qrTokenUrl = SignIn::addressOrReport(QStringLiteral("Account.wxQrTokenUrl"));
+    if (m_qrTokenUrl.isEmpty())
         return;
-    }
     get(m_qrTokenUrl, QrToken);
 }
 
@@ -72,11 +70,9 @@ void MicroMsgLoginWidget::on_GetWxQrCodeImage()
 
 void MicroMsgLoginWidget::on_CheckScaned()
 {
-    const QString address = getEndpointUrl(QStringLiteral("Account.wxLoginScanedUrl"));
-    if (address.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+    const QString address = SignIn::addressOrReport(QStringLiteral("Account.wxLoginScanedUrl"));
+    if (address.isEmpty())
         return;
-    }
     const QString url = address + QStringLiteral("?sceneid=") + m_sceneId;
     qCDebug(lcLogin).noquote() << "检查二维码登录: " << url;
     get(url, ScanCheck);
@@ -106,11 +102,9 @@ void MicroMsgLoginWidget::on_AuthCodeSign()
 {
     qCDebug(lcLogin) << "开始获取token。";
     qCDebug(lcLogin) << "state:";
-    const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl")).trimmed();
-    if (address.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+    const QString address = SignIn::addressOrReport(QStringLiteral("Account.signInUrl")).trimmed();
+    if (address.isEmpty())
         return;
-    }
     // The exchange keeps this page's own field order.
     const QByteArray body = encodeFormInOrder({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
                                                {QStringLiteral("code"), m_authCode},

@@ -1,12 +1,22 @@
 #include "signinconventions.h"
 
+#include "endpoints.h"
 #include "logging.h"
 #include "secretmask.h"
+#include "verdomessagebox.h"
 
 #include <QJsonDocument>
 #include <QNetworkReply>
 
 namespace SignIn {
+
+QString addressOrReport(const QString &endpointKey)
+{
+    const QString address = getEndpointUrl(endpointKey);
+    if (address.isEmpty())
+        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+    return address;
+}
 
 HeaderMap headers(const QString &withCredentials)
 {

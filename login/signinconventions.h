@@ -14,6 +14,9 @@ namespace SignIn {
 
 inline constexpr char userAgent[] = "verdoClient";
 
+// The address of an endpoint key; when it resolves to nothing, the error box says so and the result is empty.
+QString addressOrReport(const QString &endpointKey);
+
 // "user-agent" and "Content-Type", plus "WithCredentials" when given (it adds nothing to a sign-in request).
 HeaderMap headers(const QString &withCredentials = {});
 

@@ -6,7 +6,6 @@
 #include "signinconventions.h"
 #include "startupwindow.h"
 #include "tokenreply.h"
-#include "verdomessagebox.h"
 
 #include "buildconfig.h"
 
@@ -45,10 +44,14 @@ void SmsLoginWidget::showError(const QString &text)
     ui->labelLoginError->show();
 }
 
-void SmsLoginWidget::post(const QString &address, const QByteArray &body, RequestKind kind)
+bool SmsLoginWidget::post(const QString &endpointKey, const FormFields &fields, RequestKind kind)
 {
-    QNetworkReply *reply = m_pManager->post(buildFormRequest(address, SignIn::headers(QStringLiteral("false"))), body);
-    m_pendingRequests.insert(reply, kind);
+    const QString address = SignIn::addressOrReport(endpointKey);
+    if (address.isEmpty())
+        return false;
+    const QNetworkRequest request = buildFormRequest(address, SignIn::headers(QStringLiteral("false")));
+    m_pendingRequests.insert(m_pManager->post(request, encodeForm(fields)), kind);
+    return true;
 }
 
 void SmsLoginWidget::on_btnSendSms_clicked()
@@ -57,17 +60,14 @@ void SmsLoginWidget::on_btnSendSms_clicked()
         showError(QStringLiteral("手机号不能为空"));
         return;
     }
-    const QString address = getEndpointUrl(QStringLiteral("Account.registerVerifyCodeUrl"));
-    if (address.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
+    const bool sent = post(QStringLiteral("Account.registerVerifyCodeUrl"),
+                           {{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
+                            {QStringLiteral("ClientType"), QStringLiteral("1017")},
+                            {QStringLiteral("IsVms"), QStringLiteral("false")},
+                            {QStringLiteral("Mobile"), ui->editPhone->text()}},
+                           SendCode);
+    if (!sent)
         return;
-    }
-    post(address,
-         encodeForm({{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
-                     {QStringLiteral("ClientType"), QStringLiteral("1017")},
-                     {QStringLiteral("IsVms"), QStringLiteral("false")},
-                     {QStringLiteral("Mobile"), ui->editPhone->text()}}),
-         SendCode);
 
     m_countdown = 59;
     if (m_countdownTimerId != 0)
@@ -105,19 +105,14 @@ void SmsLoginWidget::on_btnSmsLogin_clicked()
         showError(QStringLiteral("验证码发送失败，请稍后重试"));
         return;
     }
-    const QString address = getEndpointUrl(QStringLiteral("Account.verifyCodeSignInUrl"));
-    if (address.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
-        return;
-    }
-    post(address,
-         encodeForm({{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
-                     {QStringLiteral("ClientSecret"), QLatin1String(BuildConfig::smsClientSecret)},
-                     {QStringLiteral("Mobile"), ui->editPhone->text()},
-                     {QStringLiteral("RedirectUrl"), getEndpointUrl(QStringLiteral("Site.webSiteUrl"))},
-                     {QStringLiteral("Stamp"), m_stamp},
-                     {QStringLiteral("TimeStamp"), m_timeStamp},
-                     {QStringLiteral("VerifyCode"), ui->editSmsNo->text()}}),
+    post(QStringLiteral("Account.verifyCodeSignInUrl"),
+         {{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
+          {QStringLiteral("ClientSecret"), QLatin1String(BuildConfig::smsClientSecret)},
+          {QStringLiteral("Mobile"), ui->editPhone->text()},
+          {QStringLiteral("RedirectUrl"), getEndpointUrl(QStringLiteral("Site.webSiteUrl"))},
+          {QStringLiteral("Stamp"), m_stamp},
+          {QStringLiteral("TimeStamp"), m_timeStamp},
+          {QStringLiteral("VerifyCode"), ui->editSmsNo->text()}},
          CodeSignIn);
 }
 
@@ -129,17 +124,12 @@ void SmsLoginWidget::on_AuthCodeSign_Reveive(const QString &authCode)
         showError(QStringLiteral("验证码错误"));
         return;
     }
-    const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl"));
-    if (address.isEmpty()) {
-        showErrorBox(QStringLiteral("错误"), QStringLiteral("请求地址不能为空"));
-        return;
-    }
-    post(address,
-         encodeForm({{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
-                     {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
-                     {QStringLiteral("code"), authCode},
-                     {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                     {QStringLiteral("redirect_uri"), QString()}}),
+    post(QStringLiteral("Account.signInUrl"),
+         {{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
+          {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
+          {QStringLiteral("code"), authCode},
+          {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+          {QStringLiteral("redirect_uri"), QString()}},
          TokenExchange);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "formrequest.h"
+
 #include <QHash>
 #include <QWidget>
 
@@ -43,7 +45,8 @@ private:
 
     void on_AuthCodeSign_Reveive(const QString &authCode);
     void showError(const QString &text);
-    void post(const QString &address, const QByteArray &body, RequestKind kind);
+    // Posts the form to the endpoint; false (with the error box shown) when the key resolves to nothing.
+    bool post(const QString &endpointKey, const FormFields &fields, RequestKind kind);
     void readSendCodeReply(const QJsonObject &reply);
 
     Ui::SmsLoginWidget *ui;

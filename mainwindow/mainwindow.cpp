@@ -483,7 +483,7 @@ void MainWindow::buildLeftMenu()
             menu->m_pOwnerButton = button;
             for (const MenuNode &child : node.children) {
                 QAction *action = menu->addAction(child.functionName);
-                action->setData(QVariant::fromValue(VDMenuItem::fromNode(child)));
+                action->setData(QVariant::fromValue(VDMenuItem(child)));
                 connect(action, &QAction::triggered, this, &MainWindow::menuActionsSlot);
             }
             // The sub-menu goes with its button when a later build replaces the buttons.
@@ -550,7 +550,7 @@ void MainWindow::menuClickedSlot()
             emit ShowLeftSubMenu(menu);
         }
     } else if (node->isBlank == 0) {
-        CreateNewTab(VDMenuItem::fromNode(*node));
+        CreateNewTab(VDMenuItem(*node));
     } else {
         const QString address = Navigation::withAccessToken(node->url, m_pGlobalData->m_userToken.m_accessToken);
         qCDebug(lcMainWindow).noquote() << "menu url:" << SecretMask::url(address);

@@ -2,7 +2,7 @@
 
 #include "imgtipform.h"
 #include "sessionview.h"
-#include "vdmenuitem.h"
+#include "sessiondata.h"
 
 #include <QDialog>
 #include <QMap>

@@ -125,6 +125,17 @@ void VerdoService::requestNewsCheck()
                           RequestNewsCheck);
 }
 
+void VerdoService::start()
+{
+    requestNewsCheck();
+    startRefreshTimer();
+    requestAccountSetList();
+    requestUserInfo();
+    requestWeChatImage();
+    requestAppQrImage();
+    requestServiceQrImage();
+}
+
 void VerdoService::startRefreshTimer()
 {
     refreshTimerId = startTimer(refreshIntervalMs, Qt::CoarseTimer);

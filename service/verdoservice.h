@@ -53,6 +53,9 @@ public:
     void requestAppQrImage();
     void requestNewsCheck();
     void startRefreshTimer();
+    // The session's first steps, in this order: the news check, the refresh timer, then the account sets,
+    // the user's details and the three pictures.
+    void start();
 
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.

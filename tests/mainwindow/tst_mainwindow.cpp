@@ -53,13 +53,7 @@ struct Session
         window = std::make_unique<MainWindow>(&data);
         service = std::make_unique<VerdoService>(&data);
         window->m_pService = service.get();
-        service->requestNewsCheck();
-        service->startRefreshTimer();
-        service->requestAccountSetList();
-        service->requestUserInfo();
-        service->requestWeChatImage();
-        service->requestAppQrImage();
-        service->requestServiceQrImage();
+        service->start();
         window->show();
     }
     ~Session()

@@ -51,13 +51,7 @@ private slots:
 
         VerdoService service(&data);
         QCOMPARE(service.refreshInterval(), 3600000);
-        service.requestNewsCheck();
-        service.startRefreshTimer();
-        service.requestAccountSetList();
-        service.requestUserInfo();
-        service.requestWeChatImage();
-        service.requestAppQrImage();
-        service.requestServiceQrImage();
+        service.start();
 
         QTRY_COMPARE(view.pictures.size(), 3);
         QTRY_VERIFY(view.calls.contains("showUserInfo") && view.calls.contains("fillAccountSetCombo"));
