@@ -72,7 +72,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
-    m_pComboDelegate = new QStyledItemDelegate();
+    m_pComboDelegate = new QStyledItemDelegate(ui->comboBox);
     ui->comboBox->setItemDelegate(m_pComboDelegate);
     ui->comboBox->setCurrentIndex(-1);
 
@@ -116,7 +116,6 @@ MainWindow::~MainWindow()
     qDeleteAll(m_ownedObjects);
     delete ui;
     delete m_pTrayIcon;
-    delete m_pComboDelegate;
     if (m_pGlobalData->m_pMainWindow == this)
         m_pGlobalData->m_pMainWindow = nullptr;
 }

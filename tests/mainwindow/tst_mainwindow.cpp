@@ -1,6 +1,7 @@
 #include "clientfixture.h"
 #include "globaldata.h"
 #include "mainwindow.h"
+#include "imgtipform.h"
 #include "pageprobe.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
@@ -136,6 +137,47 @@ private slots:
                 QVERIFY2(request.header("Authorization").isEmpty(), qPrintable(request.path));
         }
         s.screenshot("signed-in");
+    }
+
+    void titleStripTipsAndMaximise()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        auto *customer = s.find<QToolButton>("toolButtonCustomer");
+        ImgTipForm *tip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(s.fixture.server.requestsTo("/Img/newicon/客服二维码.png").size() == 1, 10000);
+        QTest::qWait(200);
+        QEnterEvent enter(QPointF(5, 5), customer->mapToGlobal(QPointF(5, 5)), customer->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(customer, &enter);
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *candidate = qobject_cast<ImgTipForm *>(widget); candidate && candidate->isVisible())
+                tip = candidate;
+        }
+        QVERIFY(tip);
+        QVERIFY(!tip->findChild<QLabel *>("labelImg")->pixmap().isNull());
+        QCOMPARE(tip->pos().y(), customer->mapTo(s.window.get(), QPoint(0, 0)).y() + customer->height()
+                                     + s.window->geometry().y() + 3);
+        s.screenshot("tip");
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(customer, &leave);
+        QVERIFY(!tip->isVisible());
+
+        QTest::mouseClick(s.find<QPushButton>("btnMaxW"), Qt::LeftButton);
+        QTRY_VERIFY(s.window->isMaximized());
+        QTest::qWait(500);
+        s.screenshot("maximised");
+        QTest::mouseDClick(s.find<QWidget>("widgetTitle"), Qt::LeftButton, {}, QPoint(600, 10));
+        QTRY_VERIFY(!s.window->isMaximized());
+
+        // The title strip drags the frameless window.
+        const QPoint start = s.window->pos();
+        QWidget *title = s.find<QWidget>("widgetTitle");
+        QTest::mousePress(title, Qt::LeftButton, {}, QPoint(600, 10));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(640, 40), title->mapToGlobal(QPointF(640, 40)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(title, &drag);
+        QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(640, 40));
+        QTRY_COMPARE(s.window->pos(), start + QPoint(40, 30));
     }
 
     void menuAndSettingsOpenTabs()
