@@ -2,6 +2,7 @@
 #include "globaldata.h"
 #include "mainwindow.h"
 #include "imgtipform.h"
+#include "logcapture.h"
 #include "pageprobe.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
@@ -241,6 +242,39 @@ private slots:
         QTRY_COMPARE(s.find<QComboBox>("comboBox")->currentText(), QString("演示公司账套"));
         QTRY_COMPARE(s.find<QLabel>("labelPeriod")->text(), QString("2023年12月"));
         QTRY_VERIFY(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size() > loads);
+    }
+
+    void everyBridgeMethodReachesItsSlot()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+        struct Call
+        {
+            QString script;
+            QString requestedPath; // what the slot asks the service for, or
+            QString logLine;       // what it only logs
+        };
+        const QList<Call> calls{
+            {"vdClient.receiveText('hello')", {}, "receiveText hello"},
+            {"vdClient.showMenuMask('m')", {}, "showMenuMask:  m"},
+            {"vdClient.loadMenu()", "/app/services/GetAccountSetMenu.ashx", {}},
+            {"vdClient.loadTopAccounstInfo()", "/masterpages/services/GetAccountList.ashx", {}},
+            {"vdClient.loadTopUserInfo()", "/v2/api/userInfo", {}},
+            {"vdClient.init()", "/app/services/InitUserAccountSet.ashx", {}},
+            {"vdClient.closeTab('首页')", {}, "closeTab : 首页"}, // a missing argument reads as empty text
+        };
+        for (const Call &call : calls) {
+            LogCapture log;
+            const qsizetype before = call.requestedPath.isEmpty() ? 0 : s.fixture.server.requestsTo(call.requestedPath).size();
+            PageProbe::evaluate(s.view(), call.script);
+            if (!call.requestedPath.isEmpty())
+                QTRY_VERIFY2(s.fixture.server.requestsTo(call.requestedPath).size() > before, qPrintable(call.script));
+            else
+                QTRY_VERIFY2(!log.linesContaining({call.logLine}).isEmpty(), qPrintable(call.script));
+        }
+        // init asks twice for the initialisation, then reloads the start page.
+        QTRY_COMPARE(s.fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 2);
     }
 
     void selectorSwitchesTheSet()
