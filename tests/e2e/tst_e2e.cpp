@@ -1,0 +1,572 @@
+// A user's day with the real program: first start, password sign-in, the signed-in window and its page, menus,
+// an account-set switch from the page, a download, token refreshes, the tray, a second start, log-out and
+// auto-login. The program runs as its own process; the test reads the sandbox's request log and the page's DOM.
+#include "clientinstall.h"
+#include "devtoolspage.h"
+#include "logcapture.h"
+#include "sandboxserver.h"
+#include "xdo.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString loginTitle = u"^登录$"_s;
+const QString mainTitle = u"^Verdo云财务软件$"_s;
+const QString mobile = u"13800000000"_s;
+const QString password = u"demo123"_s;
+// Short enough that the program refreshes its token every few seconds all day long.
+constexpr int tokenLifetime = 6;
+constexpr int pageTimeout = 30000;
+constexpr int startTimeout = 60000;
+
+// Positions inside the windows, measured on screenshots of a 1600x1000 Xvfb screen.
+constexpr QPoint passwordMode(436, 85);
+constexpr QPoint mobileField(371, 180);
+constexpr QPoint passwordField(371, 240);
+constexpr QPoint rememberPassword(313, 277);
+constexpr QPoint signIn(419, 335);
+constexpr QPoint userName(60, 60);
+constexpr QPoint autoLoginBox(100, 110);
+constexpr QPoint settingsOk(158, 167);
+
+// The left column's buttons: 40 px high, one pixel apart, under the 100 px user block.
+QPoint leftMenuButton(int index)
+{
+    return {60, 1 + 100 + index * 41 + 20};
+}
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+bool isTokenGrant(const ReceivedRequest &request, const QString &grantType)
+{
+    return request.formFields().value(u"grant_type"_s) == grantType;
+}
+
+QString bearerOf(const ReceivedRequest &request)
+{
+    const QByteArray value = request.header("Authorization");
+    return value.startsWith("Bearer ") ? QString::fromLatin1(value.mid(7)) : QString();
+}
+
+} // namespace
+
+class TestE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void stage01_firstStartShowsQrPage();
+    void stage02_passwordSignIn();
+    void stage03_mainWindowShowsSession();
+    void stage04_leftMenuOpensTab();
+    void stage05_settingsMenuOpensEntryTab();
+    void stage06_pageSwitchesAccountSet();
+    void stage07_downloadIntoChosenFolder();
+    void stage08_tokenRefreshWhilePageLoads();
+    void stage09_closeHidesToTray();
+    void stage10_secondStartShowsWindow();
+    void stage11_settingsTurnOnAutoLogin();
+    void stage12_logOutEndsProcess();
+    void stage13_autoLoginAtNextStart();
+    void stage14_noRefusalNoSecret();
+
+private:
+    QString at(const QString &what) const;
+    QList<ReceivedRequest> requestsSince(qsizetype mark, const QString &path) const;
+    QList<ReceivedRequest> tokenGrants(const QString &grantType) const;
+    QString window(const QString &titlePattern) const;
+    bool isVisible(const QString &titlePattern) const { return !window(titlePattern).isEmpty(); }
+    bool clickIn(const QString &titlePattern, QPoint position);
+    QPoint titleButton(int fromRight) const;
+    bool chooseMenuEntry(int index, int entries);
+    bool attachPage();
+    QJsonValue page(const QString &expression);
+    QJsonObject settings() const;
+    void screenshot(const QString &name) const;
+
+    LogCapture m_sandboxLog;
+    SandboxServer m_server{SandboxOptions{.tokenLifetime = tokenLifetime}};
+    QTemporaryDir m_endpoints;
+    QTemporaryDir m_downloads;
+    ClientInstall m_client;
+    quint16 m_debuggingPort = 0;
+    DevToolsPage m_page;
+    QProcess *m_running = nullptr;
+    QString m_stage;
+    bool m_broken = false;
+    QSet<QString> m_secrets;
+};
+
+// ---- Fixture -----------------------------------------------------------------------------------------------
+
+void TestE2e::initTestCase()
+{
+    QLoggingCategory::setFilterRules(u"verdo.sandbox.info=true"_s);
+    QVERIFY(QDir().mkpath(QStringLiteral(ARTIFACTS_DIR)));
+    QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(), "xdotool is not installed");
+    QVERIFY(m_server.listen());
+    QVERIFY(m_endpoints.isValid() && m_server.writeEndpoints(m_endpoints.path()));
+    m_debuggingPort = freeLoopbackPort();
+    QVERIFY(m_debuggingPort != 0);
+    QVERIFY2(m_client.prepare(QStringLiteral(CLIENT_PROGRAM), m_endpoints.path(), m_debuggingPort),
+             "cannot copy the program into a private folder");
+    m_secrets.insert(password);
+}
+
+void TestE2e::init()
+{
+    if (m_broken)
+        QSKIP("an earlier stage of the day failed");
+    m_stage = QString::fromLatin1(QTest::currentTestFunction());
+}
+
+void TestE2e::cleanup()
+{
+    if (m_stage.isEmpty())
+        return;
+    const QRegularExpression split(u"^stage(\\d+)_(.*)$"_s);
+    const QRegularExpressionMatch match = split.match(m_stage);
+    screenshot(match.hasMatch() ? match.captured(1) + u'-' + match.captured(2) : m_stage);
+    if (QTest::currentTestFailed()) {
+        m_broken = true;
+        qWarning().noquote() << "last requests the sandbox received:";
+        const QList<ReceivedRequest> requests = m_server.requests();
+        for (qsizetype i = qMax<qsizetype>(0, requests.size() - 30); i < requests.size(); ++i)
+            qWarning().noquote() << "  " << requests[i].method << requests[i].path;
+        qWarning().noquote() << "the program's output (last lines):";
+        const QList<QByteArray> lines = m_client.log().split('\n');
+        for (qsizetype i = qMax<qsizetype>(0, lines.size() - 40); i < lines.size(); ++i)
+            qWarning().noquote() << "  " << QString::fromUtf8(lines[i]);
+    }
+    m_stage.clear();
+}
+
+void TestE2e::cleanupTestCase()
+{
+    m_page.detach();
+    m_client.stopAll();
+}
+
+// ---- Helpers -----------------------------------------------------------------------------------------------
+
+QString TestE2e::at(const QString &what) const
+{
+    return u"[%1] %2"_s.arg(m_stage, what);
+}
+
+QList<ReceivedRequest> TestE2e::requestsSince(qsizetype mark, const QString &path) const
+{
+    const QList<ReceivedRequest> all = m_server.requests();
+    QList<ReceivedRequest> found;
+    for (qsizetype i = mark; i < all.size(); ++i) {
+        if (all[i].path.compare(path, Qt::CaseInsensitive) == 0)
+            found.append(all[i]);
+    }
+    return found;
+}
+
+QList<ReceivedRequest> TestE2e::tokenGrants(const QString &grantType) const
+{
+    QList<ReceivedRequest> grants;
+    for (const ReceivedRequest &request : m_server.requestsTo(u"/v2/oauth/token"_s)) {
+        if (isTokenGrant(request, grantType))
+            grants.append(request);
+    }
+    return grants;
+}
+
+QString TestE2e::window(const QString &titlePattern) const
+{
+    const QStringList windows = Xdo::visibleWindows(titlePattern);
+    return windows.isEmpty() ? QString() : windows.first();
+}
+
+bool TestE2e::clickIn(const QString &titlePattern, QPoint position)
+{
+    const QString id = window(titlePattern);
+    return !id.isEmpty() && Xdo::click(id, position);
+}
+
+// Centre of one of the four 30x30 buttons in the main window's top-right corner; 0 is the close button.
+QPoint TestE2e::titleButton(int fromRight) const
+{
+    const QRect frame = Xdo::geometry(window(mainTitle));
+    return {frame.width() - 1 - 3 - 15 - fromRight * 33, 1 + 15};
+}
+
+// Picks an entry of the pop-up menu that has just opened, by clicking it.
+bool TestE2e::chooseMenuEntry(int index, int entries)
+{
+    Q_UNUSED(entries)
+    for (int i = 0; i <= index; ++i) {
+        if (!Xdo::key(u"Down"_s))
+            return false;
+    }
+    return Xdo::key(u"Return"_s);
+}
+
+bool TestE2e::attachPage()
+{
+    return m_page.isAttached() || m_page.attach(m_debuggingPort, u"/App/ClientDefault.aspx"_s);
+}
+
+QJsonValue TestE2e::page(const QString &expression)
+{
+    if (!attachPage())
+        return QJsonValue::Undefined;
+    return m_page.evaluate(expression);
+}
+
+QJsonObject TestE2e::settings() const
+{
+    QFile file(m_client.settingsFile());
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+void TestE2e::screenshot(const QString &name) const
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QStringLiteral(ARTIFACTS_DIR "/e2e-%1.png").arg(name));
+}
+
+// ---- The day -----------------------------------------------------------------------------------------------
+
+void TestE2e::stage01_firstStartShowsQrPage()
+{
+    m_running = m_client.start();
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program did not start"_s)));
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(loginTitle), qPrintable(at(u"no login window"_s)), startTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/api/wxqrtoken.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no QR token request"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/api/qrcodeproxy.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no QR picture request"_s)), pageTimeout);
+    QVERIFY2(tokenGrants(u"password"_s).isEmpty(), qPrintable(at(u"signed in without settings"_s)));
+}
+
+void TestE2e::stage02_passwordSignIn()
+{
+    QVERIFY2(clickIn(loginTitle, passwordMode), qPrintable(at(Xdo::lastError())));
+    QTest::qWait(300);
+    QVERIFY2(clickIn(loginTitle, mobileField), qPrintable(at(Xdo::lastError())));
+    QVERIFY(Xdo::key(u"ctrl+a"_s));
+    QVERIFY(Xdo::typeText(mobile));
+    QVERIFY2(clickIn(loginTitle, passwordField), qPrintable(at(Xdo::lastError())));
+    QVERIFY(Xdo::typeText(password));
+    QVERIFY2(clickIn(loginTitle, rememberPassword), qPrintable(at(Xdo::lastError())));
+    screenshot(u"02-filled-in"_s);
+    QVERIFY2(clickIn(loginTitle, signIn), qPrintable(at(Xdo::lastError())));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!tokenGrants(u"password"_s).isEmpty(), qPrintable(at(u"no password grant"_s)),
+                              pageTimeout);
+    const QHash<QString, QString> form = tokenGrants(u"password"_s).first().formFields();
+    QCOMPARE(form.value(u"username"_s), mobile);
+    QCOMPARE(form.value(u"password"_s), password);
+    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(loginTitle), qPrintable(at(u"the login window stays"_s)), pageTimeout);
+
+    // "记住密码" keeps the credentials, the password sealed.
+    const QJsonObject stored = settings();
+    QCOMPARE(stored.value(u"re"_s).toInt(), 1);
+    QCOMPARE(stored.value(u"u"_s).toString(), mobile);
+    QVERIFY2(!stored.value(u"p"_s).toString().isEmpty(), qPrintable(at(u"no remembered password"_s)));
+}
+
+void TestE2e::stage03_mainWindowShowsSession()
+{
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"no main window"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/v2/api/userInfo"_s).isEmpty(),
+                              qPrintable(at(u"no user details request"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/masterpages/services/GetAccountList.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no account list request"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no account-set switch"_s)), pageTimeout);
+    QCOMPARE(m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s)
+                 .first()
+                 .formFields()
+                 .value(u"AS_ID"_s),
+             u"9"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/app/services/GetAccountSetMenu.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no menu request"_s)), pageTimeout);
+    for (int id = 101; id <= 107; ++id) {
+        const QString icon = u"/Image/App/Default/menuicon_3%1.png"_s.arg(id);
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(icon).isEmpty(), qPrintable(at(u"no request for "_s + icon)),
+                                  pageTimeout);
+    }
+
+    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/App/ClientDefault.aspx"_s).isEmpty(),
+                              qPrintable(at(u"the start page was not loaded"_s)), pageTimeout);
+    const ReceivedRequest start = m_server.requestsTo(u"/App/ClientDefault.aspx"_s).first();
+    QVERIFY2(!bearerOf(start).isEmpty(), qPrintable(at(u"the start page came without a bearer token"_s)));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_server.beacons().contains(u"ready"_s), qPrintable(at(u"no ready beacon"_s)),
+                              pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(attachPage(), qPrintable(at(u"no DevTools page for the start page"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.body.dataset.clientReady"_s).toString() == u"1",
+                              qPrintable(at(u"the page did not see verdoClientReady: "_s + m_page.lastError())),
+                              pageTimeout);
+    QCOMPARE(page(u"typeof window.vdClient.setSelectedAccount"_s).toString(), u"function"_s);
+}
+
+void TestE2e::stage04_leftMenuOpensTab()
+{
+    const qsizetype mark = m_server.requests().size();
+    QVERIFY2(clickIn(mainTitle, leftMenuButton(2)), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '报表')"_s).toBool(),
+        qPrintable(at(u"no 报表 tab in the page"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/Reports/Report.aspx"_s).isEmpty(),
+                              qPrintable(at(u"the tab's page was not requested"_s)), pageTimeout);
+    const ReceivedRequest report = requestsSince(mark, u"/Reports/Report.aspx"_s).first();
+    QCOMPARE(report.queryValue(u"type"_s), u"balance"_s);
+    QVERIFY2(!report.queryValue(u"appasid"_s).isEmpty(), qPrintable(at(u"no appasid on the tab's page"_s)));
+    QVERIFY2(!bearerOf(report).isEmpty(), qPrintable(at(u"the tab's page came without a bearer token"_s)));
+}
+
+void TestE2e::stage05_settingsMenuOpensEntryTab()
+{
+    const qsizetype mark = m_server.requests().size();
+    QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
+    QTest::qWait(300);
+    screenshot(u"05-settings-menu"_s);
+    QVERIFY2(chooseMenuEntry(1, 4), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '分录大全' && "
+             "t.dataset.url.includes('/MasterPages/AccountingEntry.html?1&appasid='))"_s)
+            .toBool(),
+        qPrintable(at(u"no 分录大全 tab in the page"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/MasterPages/AccountingEntry.html"_s).isEmpty(),
+                              qPrintable(at(u"the entry page was not requested"_s)), pageTimeout);
+    QVERIFY(requestsSince(mark, u"/MasterPages/AccountingEntry.html"_s).first().query.startsWith(u"1&appasid="_s));
+}
+
+void TestE2e::stage06_pageSwitchesAccountSet()
+{
+    const qsizetype mark = m_server.requests().size();
+    page(u"vdClient.setSelectedAccount('7')"_s);
+    QVERIFY2(m_page.lastError().isEmpty(), qPrintable(at(m_page.lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(),
+                              qPrintable(at(u"no account-set switch"_s)), pageTimeout);
+    QCOMPARE(requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).first().formFields().value(
+                 u"AS_ID"_s),
+             u"7"_s);
+    for (const QString &path : {u"/App/ClientDefault.aspx"_s, u"/app/services/GetAccountSetMenu.ashx"_s,
+                                u"/masterpages/services/GetAccountList.ashx"_s}) {
+        QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, path).isEmpty(),
+                                  qPrintable(at(u"not requested again after the switch: "_s + path)), pageTimeout);
+    }
+    // The reloaded start page belongs to the new set.
+    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.getElementById('accountSet').textContent"_s).toString()
+                                  == u"演示公司账套"_s,
+                              qPrintable(at(u"the start page does not show set 7"_s)), pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.body.dataset.clientReady"_s).toString() == u"1",
+                              qPrintable(at(u"the reloaded page did not see verdoClientReady"_s)), pageTimeout);
+}
+
+void TestE2e::stage07_downloadIntoChosenFolder()
+{
+    QVERIFY(m_downloads.isValid());
+    const QString target = m_downloads.path() + u"/ledger-saved.dat"_s;
+    QVERIFY2(clickIn(mainTitle, leftMenuButton(6)), qPrintable(at(Xdo::lastError())));
+    const QString link = u"(() => { const f = document.querySelector('iframe[data-title=\"导出\"]');"
+                         " const a = f && f.contentDocument && f.contentDocument.getElementById('downloadSized');"
+                         " if (!a) return false; a.click(); return true; })()"_s;
+    QTRY_VERIFY2_WITH_TIMEOUT(page(link).toBool(), qPrintable(at(u"no 导出 tab with its download link"_s)),
+                              pageTimeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Save as$"_s), qPrintable(at(u"no Save as dialog"_s)), pageTimeout);
+    QTest::qWait(500);
+    screenshot(u"07-save-as"_s);
+    QVERIFY2(Xdo::key(u"ctrl+a"_s), qPrintable(at(Xdo::lastError())));
+    QVERIFY(Xdo::typeText(target));
+    QVERIFY(Xdo::key(u"Return"_s));
+    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(u"^Save as$"_s), qPrintable(at(u"the Save as dialog stays"_s)),
+                              pageTimeout);
+
+    // The file the sandbox serves, fetched here for comparison.
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkReply *reply = manager.get(QNetworkRequest(m_server.baseUrl().resolved(u"/Downloads/ledger-2024.dat"_s)));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), pageTimeout);
+    const QByteArray expected = reply->readAll();
+    reply->deleteLater();
+    QCOMPARE(expected.size(), 3 * 1024 * 1024);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(target).size() == expected.size(),
+                              qPrintable(at(u"the download did not complete into "_s + target)), pageTimeout);
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY2(saved.readAll() == expected, qPrintable(at(u"the saved file differs from the served one"_s)));
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Downloads$"_s), qPrintable(at(u"no download list"_s)), pageTimeout);
+}
+
+void TestE2e::stage08_tokenRefreshWhilePageLoads()
+{
+    const QString reportStatus = u"(() => { const f = document.querySelector('iframe[data-title=\"试算平衡表\"]');"
+                                 " const s = f && f.contentDocument && f.contentDocument.getElementById('loadStatus');"
+                                 " return s ? s.dataset.status + '/' + s.dataset.serial : ''; })()"_s;
+    const QString reportData = u"/Reports/services/GetReportData.ashx"_s;
+    page(u"vdClient.createNewTab('试算平衡表', '/Reports/Report.aspx?type=T&auto=1')"_s);
+    QTRY_VERIFY2_WITH_TIMEOUT(page(reportStatus).toString().startsWith(u"200/"_s),
+                              qPrintable(at(u"the report did not load: "_s + page(reportStatus).toString())),
+                              pageTimeout);
+
+    // The sandbox's own refresh replies, several since sign-in.
+    QTRY_VERIFY2_WITH_TIMEOUT(tokenGrants(u"refresh_token"_s).size() >= 2,
+                              qPrintable(at(u"fewer than two refresh grants"_s)), pageTimeout);
+
+    // Two refreshes answered with tokens the test knows: the program must send the newest refresh token and
+    // put the newest access token on the page's data requests.
+    const auto mint = [this](int expiresIn) {
+        m_server.setTokenLifetime(120); // outlives the stage, whatever the reply says
+        const TokenPair pair = m_server.issueTokens(mobile).value_or(TokenPair());
+        m_server.setTokenLifetime(tokenLifetime);
+        m_secrets << pair.accessToken << pair.refreshToken;
+        const QJsonObject reply{{u"access_token"_s, pair.accessToken},
+                                {u"refresh_token"_s, pair.refreshToken},
+                                {u"expires_in"_s, expiresIn},
+                                {u"token_type"_s, u"bearer"_s}};
+        m_server.queueFault(u"/v2/oauth/token"_s, Fault::reply(200, QJsonDocument(reply).toJson()));
+        return pair;
+    };
+    const auto nextRefresh = [this] {
+        const qsizetype before = tokenGrants(u"refresh_token"_s).size();
+        return QTest::qWaitFor([&] { return tokenGrants(u"refresh_token"_s).size() > before; },
+                               4 * tokenLifetime * 1000);
+    };
+    QVERIFY2(nextRefresh(), qPrintable(at(u"the token is no longer refreshed"_s)));
+    const TokenPair first = mint(tokenLifetime);
+    QVERIFY(!first.accessToken.isEmpty());
+    QVERIFY2(nextRefresh(), qPrintable(at(u"the token is no longer refreshed"_s)));
+    const TokenPair second = mint(30);
+    QVERIFY2(nextRefresh(), qPrintable(at(u"the token is no longer refreshed"_s)));
+    QCOMPARE(tokenGrants(u"refresh_token"_s).last().formFields().value(u"refresh_token"_s), first.refreshToken);
+
+    const qsizetype delivered = m_server.requests().size();
+    QTRY_VERIFY2_WITH_TIMEOUT(requestsSince(delivered, reportData).size() >= 2,
+                              qPrintable(at(u"the page stopped loading its data"_s)), pageTimeout);
+    QCOMPARE(bearerOf(requestsSince(delivered, reportData).at(1)), second.accessToken);
+    QVERIFY2(page(reportStatus).toString().startsWith(u"200/"_s),
+             qPrintable(at(u"the report's last load failed: "_s + page(reportStatus).toString())));
+}
+
+void TestE2e::stage09_closeHidesToTray()
+{
+    QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(mainTitle), qPrintable(at(u"the main window is still visible"_s)),
+                              pageTimeout);
+    QTest::qWait(1500); // a poll tick of the hidden window
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+    QVERIFY(!isVisible(mainTitle));
+}
+
+void TestE2e::stage10_secondStartShowsWindow()
+{
+    QProcess *second = m_client.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(second->state() == QProcess::NotRunning,
+                              qPrintable(at(u"the second copy keeps running"_s)), 20000);
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"the window did not come back"_s)), 5000);
+    QVERIFY(m_running->state() == QProcess::Running);
+}
+
+void TestE2e::stage11_settingsTurnOnAutoLogin()
+{
+    QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
+    QTest::qWait(300);
+    QVERIFY2(chooseMenuEntry(0, 4), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Dialog$"_s), qPrintable(at(u"no settings dialog"_s)), pageTimeout);
+    QTest::qWait(300);
+    QVERIFY2(clickIn(u"^Dialog$"_s, autoLoginBox), qPrintable(at(Xdo::lastError())));
+    screenshot(u"11-settings-dialog"_s);
+    QVERIFY2(clickIn(u"^Dialog$"_s, settingsOk), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(u"^Dialog$"_s), qPrintable(at(u"the settings dialog stays"_s)), pageTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(settings().value(u"isautologin"_s).toInt(), 1, 5000);
+}
+
+void TestE2e::stage12_logOutEndsProcess()
+{
+    m_page.detach();
+    QVERIFY2(clickIn(mainTitle, userName), qPrintable(at(Xdo::lastError())));
+    QTest::qWait(300);
+    screenshot(u"12-user-menu"_s);
+    QVERIFY2(chooseMenuEntry(1, 2), qPrintable(at(Xdo::lastError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(m_running->state() == QProcess::NotRunning, qPrintable(at(u"the program runs on"_s)),
+                              pageTimeout);
+    QCOMPARE(m_running->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_running->exitCode(), 0);
+}
+
+void TestE2e::stage13_autoLoginAtNextStart()
+{
+    const qsizetype grants = tokenGrants(u"password"_s).size();
+    const qsizetype mark = m_server.requests().size();
+    m_running = m_client.start();
+    QTRY_VERIFY2_WITH_TIMEOUT(tokenGrants(u"password"_s).size() > grants,
+                              qPrintable(at(u"no password grant without a click"_s)), startTimeout);
+    const QHash<QString, QString> form = tokenGrants(u"password"_s).last().formFields();
+    QCOMPARE(form.value(u"username"_s), mobile);
+    QCOMPARE(form.value(u"password"_s), password);
+    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"no main window"_s)), pageTimeout);
+    QVERIFY(!isVisible(loginTitle));
+    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/App/ClientDefault.aspx"_s).isEmpty(),
+                              qPrintable(at(u"the start page was not loaded"_s)), pageTimeout);
+}
+
+void TestE2e::stage14_noRefusalNoSecret()
+{
+    // No page or data request of the day was refused for its token.
+    QStringList refused;
+    for (const QString &line : m_sandboxLog.lines()) {
+        if (line.endsWith(u"-> 401"_s))
+            refused << line;
+    }
+    QVERIFY2(refused.isEmpty(), qPrintable(at(u"refused: "_s + refused.join(u"; "_s))));
+
+    // Every secret of the day: the password, the tokens the program sent and the ones the test handed out.
+    for (const ReceivedRequest &request : m_server.requests()) {
+        if (const QString token = bearerOf(request); !token.isEmpty())
+            m_secrets << token;
+        if (const QString token = request.formFields().value(u"refresh_token"_s); !token.isEmpty())
+            m_secrets << token;
+    }
+    const QByteArray log = m_client.log();
+    QFile stored(m_client.settingsFile());
+    QVERIFY(stored.open(QIODevice::ReadOnly));
+    const QByteArray settingsText = stored.readAll();
+    for (const QString &secret : std::as_const(m_secrets)) {
+        QVERIFY2(!log.contains(secret.toUtf8()), qPrintable(at(u"a secret in the program's output"_s)));
+        QVERIFY2(!settingsText.contains(secret.toUtf8()), qPrintable(at(u"a secret in the settings file"_s)));
+    }
+}
+
+QTEST_MAIN(TestE2e)
+#include "tst_e2e.moc"
