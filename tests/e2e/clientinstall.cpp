@@ -23,7 +23,8 @@ bool ClientInstall::prepare(const QString &program, const QString &endpointsDir,
     const QString home = m_home.path();
     const QString runtime = home + QStringLiteral("/runtime");
     const QString temp = home + QStringLiteral("/tmp");
-    for (const QString &dir : {home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share"), runtime, temp}) {
+    for (const QString &dir :
+         {home + QStringLiteral("/.config"), home + QStringLiteral("/.local/share"), runtime, temp}) {
         if (!QDir().mkpath(dir))
             return false;
     }

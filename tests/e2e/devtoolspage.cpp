@@ -12,7 +12,7 @@
 #include <functional>
 
 // Runs the loop until the condition holds or the time is up.
-template<typename Signal, typename Sender>
+template <typename Signal, typename Sender>
 static void waitFor(Sender *sender, Signal signal, int timeoutMs, const std::function<bool()> &done)
 {
     if (done())
@@ -56,9 +56,10 @@ bool DevToolsPage::attach(quint16 port, const QString &addressPart)
     if (!socketUrl.isValid())
         return false;
     m_socket.open(socketUrl);
-    waitFor(&m_socket, &QWebSocket::stateChanged, 5000,
-            [this] { return m_socket.state() == QAbstractSocket::ConnectedState
-                            || m_socket.state() == QAbstractSocket::UnconnectedState; });
+    waitFor(&m_socket, &QWebSocket::stateChanged, 5000, [this] {
+        return m_socket.state() == QAbstractSocket::ConnectedState
+               || m_socket.state() == QAbstractSocket::UnconnectedState;
+    });
     return isAttached();
 }
 
@@ -81,11 +82,10 @@ QJsonValue DevToolsPage::evaluate(const QString &expression, int timeoutMs)
         return QJsonValue::Undefined;
     }
     const int id = m_nextId++;
-    const QJsonObject call{
-        {QStringLiteral("id"), id},
-        {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
-        {QStringLiteral("params"),
-         QJsonObject{{QStringLiteral("expression"), expression}, {QStringLiteral("returnByValue"), true}}}};
+    const QJsonObject call{{QStringLiteral("id"), id},
+                           {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
+                           {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
+                                                                  {QStringLiteral("returnByValue"), true}}}};
     m_socket.sendTextMessage(QString::fromUtf8(QJsonDocument(call).toJson(QJsonDocument::Compact)));
 
     QJsonObject answer;

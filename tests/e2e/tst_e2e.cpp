@@ -26,9 +26,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
+
+// Waits, with the event loop running, until the condition holds; the failure names the stage. Unlike QTRY_*, it
+// does not ask again once the condition held, so a window that blinks while it is being re-created cannot fail it.
+#define WAIT_UNTIL(condition, timeoutMs, what)                                                                         \
+    QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, timeoutMs), qPrintable(at(what)))
 
 namespace {
 
@@ -47,8 +54,8 @@ constexpr QPoint mobileField(371, 180);
 constexpr QPoint passwordField(371, 240);
 constexpr QPoint rememberPassword(313, 277);
 constexpr QPoint signIn(419, 335);
-constexpr QPoint userName(60, 60);
-constexpr QPoint autoLoginBox(100, 110);
+constexpr QPoint userName(55, 71);
+constexpr QPoint autoLoginBox(91, 110);
 constexpr QPoint settingsOk(158, 167);
 
 // The left column's buttons: 40 px high, one pixel apart, under the 100 px user block.
@@ -61,6 +68,17 @@ quint16 freeLoopbackPort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+// A window search; one that failed (a window went away while xdotool read it) is asked again.
+std::optional<QStringList> visibleWindowsRetried(const std::function<std::optional<QStringList>()> &search)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (std::optional<QStringList> found = search())
+            return found;
+        QTest::qWait(50);
+    }
+    return std::nullopt;
 }
 
 bool isTokenGrant(const ReceivedRequest &request, const QString &grantType)
@@ -106,7 +124,9 @@ private:
     QList<ReceivedRequest> requestsSince(qsizetype mark, const QString &path) const;
     QList<ReceivedRequest> tokenGrants(const QString &grantType) const;
     QString window(const QString &titlePattern) const;
-    bool isVisible(const QString &titlePattern) const { return !window(titlePattern).isEmpty(); }
+    std::optional<bool> isShown(const QString &titlePattern) const;
+    bool shows(const QString &titlePattern) const { return isShown(titlePattern) == true; }
+    bool lacks(const QString &titlePattern) const { return isShown(titlePattern) == false; }
     bool clickIn(const QString &titlePattern, QPoint position);
     QPoint titleButton(int fromRight) const;
     bool chooseMenuEntry(int index, int entries);
@@ -157,6 +177,7 @@ void TestE2e::cleanup()
         return;
     const QRegularExpression split(u"^stage(\\d+)_(.*)$"_s);
     const QRegularExpressionMatch match = split.match(m_stage);
+    QTest::qWait(300); // lets the windows paint what the stage did
     screenshot(match.hasMatch() ? match.captured(1) + u'-' + match.captured(2) : m_stage);
     if (QTest::currentTestFailed()) {
         m_broken = true;
@@ -176,6 +197,9 @@ void TestE2e::cleanupTestCase()
 {
     m_page.detach();
     m_client.stopAll();
+    QFile log(QStringLiteral(ARTIFACTS_DIR "/e2e-client.log"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        log.write(m_client.log());
 }
 
 // ---- Helpers -----------------------------------------------------------------------------------------------
@@ -208,8 +232,15 @@ QList<ReceivedRequest> TestE2e::tokenGrants(const QString &grantType) const
 
 QString TestE2e::window(const QString &titlePattern) const
 {
-    const QStringList windows = Xdo::visibleWindows(titlePattern);
-    return windows.isEmpty() ? QString() : windows.first();
+    const std::optional<QStringList> windows = visibleWindowsRetried([&] { return Xdo::visibleWindows(titlePattern); });
+    return windows && !windows->isEmpty() ? windows->first() : QString();
+}
+
+// Whether a window with that title is visible; nothing when xdotool cannot tell.
+std::optional<bool> TestE2e::isShown(const QString &titlePattern) const
+{
+    const std::optional<QStringList> windows = visibleWindowsRetried([&] { return Xdo::visibleWindows(titlePattern); });
+    return windows ? std::optional<bool>(!windows->isEmpty()) : std::nullopt;
 }
 
 bool TestE2e::clickIn(const QString &titlePattern, QPoint position)
@@ -225,15 +256,26 @@ QPoint TestE2e::titleButton(int fromRight) const
     return {frame.width() - 1 - 3 - 15 - fromRight * 33, 1 + 15};
 }
 
-// Picks an entry of the pop-up menu that has just opened, by clicking it.
+// Clicks an entry of the pop-up menu that has just opened: a window of the program without a title of its own,
+// its entries stacked evenly.
 bool TestE2e::chooseMenuEntry(int index, int entries)
 {
-    Q_UNUSED(entries)
-    for (int i = 0; i <= index; ++i) {
-        if (!Xdo::key(u"Down"_s))
-            return false;
-    }
-    return Xdo::key(u"Return"_s);
+    QString popup;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const std::optional<QStringList> windows =
+                visibleWindowsRetried([this] { return Xdo::visibleWindowsOf(m_running->processId()); });
+            for (const QString &id : windows.value_or(QStringList())) {
+                if (Xdo::title(id) == u"VerdoClientAcc")
+                    popup = id;
+            }
+            return !popup.isEmpty();
+        },
+        5000);
+    if (!shown)
+        return false;
+    const QRect menu = Xdo::geometry(popup);
+    return Xdo::click(popup, QPoint(menu.width() / 2, (2 * index + 1) * menu.height() / (2 * entries)));
 }
 
 bool TestE2e::attachPage()
@@ -264,13 +306,12 @@ void TestE2e::screenshot(const QString &name) const
 
 void TestE2e::stage01_firstStartShowsQrPage()
 {
+    QVERIFY(!QFile::exists(m_client.settingsFile()));
     m_running = m_client.start();
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program did not start"_s)));
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(loginTitle), qPrintable(at(u"no login window"_s)), startTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/api/wxqrtoken.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no QR token request"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/api/qrcodeproxy.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no QR picture request"_s)), pageTimeout);
+    WAIT_UNTIL(shows(loginTitle), startTimeout, u"no login window"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/api/wxqrtoken.ashx"_s).isEmpty(), pageTimeout, u"no QR token request"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/api/qrcodeproxy.ashx"_s).isEmpty(), pageTimeout, u"no QR picture request"_s);
     QVERIFY2(tokenGrants(u"password"_s).isEmpty(), qPrintable(at(u"signed in without settings"_s)));
 }
 
@@ -287,12 +328,11 @@ void TestE2e::stage02_passwordSignIn()
     screenshot(u"02-filled-in"_s);
     QVERIFY2(clickIn(loginTitle, signIn), qPrintable(at(Xdo::lastError())));
 
-    QTRY_VERIFY2_WITH_TIMEOUT(!tokenGrants(u"password"_s).isEmpty(), qPrintable(at(u"no password grant"_s)),
-                              pageTimeout);
+    WAIT_UNTIL(!tokenGrants(u"password"_s).isEmpty(), pageTimeout, u"no password grant"_s);
     const QHash<QString, QString> form = tokenGrants(u"password"_s).first().formFields();
     QCOMPARE(form.value(u"username"_s), mobile);
     QCOMPARE(form.value(u"password"_s), password);
-    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(loginTitle), qPrintable(at(u"the login window stays"_s)), pageTimeout);
+    WAIT_UNTIL(lacks(loginTitle), pageTimeout, u"the login window stays"_s);
 
     // "记住密码" keeps the credentials, the password sealed.
     const QJsonObject stored = settings();
@@ -303,36 +343,30 @@ void TestE2e::stage02_passwordSignIn()
 
 void TestE2e::stage03_mainWindowShowsSession()
 {
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"no main window"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/v2/api/userInfo"_s).isEmpty(),
-                              qPrintable(at(u"no user details request"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/masterpages/services/GetAccountList.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no account list request"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no account-set switch"_s)), pageTimeout);
-    QCOMPARE(m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s)
-                 .first()
-                 .formFields()
-                 .value(u"AS_ID"_s),
-             u"9"_s);
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/app/services/GetAccountSetMenu.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no menu request"_s)), pageTimeout);
+    WAIT_UNTIL(shows(mainTitle), pageTimeout, u"no main window"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/v2/api/userInfo"_s).isEmpty(), pageTimeout, u"no user details request"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/masterpages/services/GetAccountList.ashx"_s).isEmpty(), pageTimeout,
+               u"no account list request"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(), pageTimeout,
+               u"no account-set switch"_s);
+    QCOMPARE(
+        m_server.requestsTo(u"/masterpages/services/AccountSetSwitching.ashx"_s).first().formFields().value(u"AS_ID"_s),
+        u"9"_s);
+    WAIT_UNTIL(!m_server.requestsTo(u"/app/services/GetAccountSetMenu.ashx"_s).isEmpty(), pageTimeout,
+               u"no menu request"_s);
     for (int id = 101; id <= 107; ++id) {
         const QString icon = u"/Image/App/Default/menuicon_3%1.png"_s.arg(id);
-        QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(icon).isEmpty(), qPrintable(at(u"no request for "_s + icon)),
-                                  pageTimeout);
+        WAIT_UNTIL(!m_server.requestsTo(icon).isEmpty(), pageTimeout, u"no request for "_s + icon);
     }
 
-    QTRY_VERIFY2_WITH_TIMEOUT(!m_server.requestsTo(u"/App/ClientDefault.aspx"_s).isEmpty(),
-                              qPrintable(at(u"the start page was not loaded"_s)), pageTimeout);
+    WAIT_UNTIL(!m_server.requestsTo(u"/App/ClientDefault.aspx"_s).isEmpty(), pageTimeout,
+               u"the start page was not loaded"_s);
     const ReceivedRequest start = m_server.requestsTo(u"/App/ClientDefault.aspx"_s).first();
     QVERIFY2(!bearerOf(start).isEmpty(), qPrintable(at(u"the start page came without a bearer token"_s)));
-    QTRY_VERIFY2_WITH_TIMEOUT(m_server.beacons().contains(u"ready"_s), qPrintable(at(u"no ready beacon"_s)),
-                              pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(attachPage(), qPrintable(at(u"no DevTools page for the start page"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.body.dataset.clientReady"_s).toString() == u"1",
-                              qPrintable(at(u"the page did not see verdoClientReady: "_s + m_page.lastError())),
-                              pageTimeout);
+    WAIT_UNTIL(m_server.beacons().contains(u"ready"_s), pageTimeout, u"no ready beacon"_s);
+    WAIT_UNTIL(attachPage(), pageTimeout, u"no DevTools page for the start page"_s);
+    WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
+               u"the page did not see verdoClientReady: "_s + m_page.lastError());
     QCOMPARE(page(u"typeof window.vdClient.setSelectedAccount"_s).toString(), u"function"_s);
 }
 
@@ -340,11 +374,11 @@ void TestE2e::stage04_leftMenuOpensTab()
 {
     const qsizetype mark = m_server.requests().size();
     QVERIFY2(clickIn(mainTitle, leftMenuButton(2)), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(
+    WAIT_UNTIL(
         page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '报表')"_s).toBool(),
-        qPrintable(at(u"no 报表 tab in the page"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/Reports/Report.aspx"_s).isEmpty(),
-                              qPrintable(at(u"the tab's page was not requested"_s)), pageTimeout);
+        pageTimeout, u"no 报表 tab in the page"_s);
+    WAIT_UNTIL(!requestsSince(mark, u"/Reports/Report.aspx"_s).isEmpty(), pageTimeout,
+               u"the tab's page was not requested"_s);
     const ReceivedRequest report = requestsSince(mark, u"/Reports/Report.aspx"_s).first();
     QCOMPARE(report.queryValue(u"type"_s), u"balance"_s);
     QVERIFY2(!report.queryValue(u"appasid"_s).isEmpty(), qPrintable(at(u"no appasid on the tab's page"_s)));
@@ -357,14 +391,13 @@ void TestE2e::stage05_settingsMenuOpensEntryTab()
     QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
     QTest::qWait(300);
     screenshot(u"05-settings-menu"_s);
-    QVERIFY2(chooseMenuEntry(1, 4), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '分录大全' && "
-             "t.dataset.url.includes('/MasterPages/AccountingEntry.html?1&appasid='))"_s)
-            .toBool(),
-        qPrintable(at(u"no 分录大全 tab in the page"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/MasterPages/AccountingEntry.html"_s).isEmpty(),
-                              qPrintable(at(u"the entry page was not requested"_s)), pageTimeout);
+    QVERIFY2(chooseMenuEntry(1, 4), qPrintable(at(u"no settings menu"_s)));
+    WAIT_UNTIL(page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '分录大全' && "
+                    "t.dataset.url.includes('/MasterPages/AccountingEntry.html?1&appasid='))"_s)
+                   .toBool(),
+               pageTimeout, u"no 分录大全 tab in the page"_s);
+    WAIT_UNTIL(!requestsSince(mark, u"/MasterPages/AccountingEntry.html"_s).isEmpty(), pageTimeout,
+               u"the entry page was not requested"_s);
     QVERIFY(requestsSince(mark, u"/MasterPages/AccountingEntry.html"_s).first().query.startsWith(u"1&appasid="_s));
 }
 
@@ -373,22 +406,21 @@ void TestE2e::stage06_pageSwitchesAccountSet()
     const qsizetype mark = m_server.requests().size();
     page(u"vdClient.setSelectedAccount('7')"_s);
     QVERIFY2(m_page.lastError().isEmpty(), qPrintable(at(m_page.lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(),
-                              qPrintable(at(u"no account-set switch"_s)), pageTimeout);
-    QCOMPARE(requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).first().formFields().value(
-                 u"AS_ID"_s),
-             u"7"_s);
+    WAIT_UNTIL(!requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).isEmpty(), pageTimeout,
+               u"no account-set switch"_s);
+    QCOMPARE(
+        requestsSince(mark, u"/masterpages/services/AccountSetSwitching.ashx"_s).first().formFields().value(u"AS_ID"_s),
+        u"7"_s);
     for (const QString &path : {u"/App/ClientDefault.aspx"_s, u"/app/services/GetAccountSetMenu.ashx"_s,
                                 u"/masterpages/services/GetAccountList.ashx"_s}) {
-        QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, path).isEmpty(),
-                                  qPrintable(at(u"not requested again after the switch: "_s + path)), pageTimeout);
+        WAIT_UNTIL(!requestsSince(mark, path).isEmpty(), pageTimeout,
+                   u"not requested again after the switch: "_s + path);
     }
     // The reloaded start page belongs to the new set.
-    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.getElementById('accountSet').textContent"_s).toString()
-                                  == u"演示公司账套"_s,
-                              qPrintable(at(u"the start page does not show set 7"_s)), pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(page(u"document.body.dataset.clientReady"_s).toString() == u"1",
-                              qPrintable(at(u"the reloaded page did not see verdoClientReady"_s)), pageTimeout);
+    WAIT_UNTIL(page(u"document.getElementById('accountSet').textContent"_s).toString() == u"演示公司账套"_s,
+               pageTimeout, u"the start page does not show set 7"_s);
+    WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
+               u"the reloaded page did not see verdoClientReady"_s);
 }
 
 void TestE2e::stage07_downloadIntoChosenFolder()
@@ -399,32 +431,32 @@ void TestE2e::stage07_downloadIntoChosenFolder()
     const QString link = u"(() => { const f = document.querySelector('iframe[data-title=\"导出\"]');"
                          " const a = f && f.contentDocument && f.contentDocument.getElementById('downloadSized');"
                          " if (!a) return false; a.click(); return true; })()"_s;
-    QTRY_VERIFY2_WITH_TIMEOUT(page(link).toBool(), qPrintable(at(u"no 导出 tab with its download link"_s)),
-                              pageTimeout);
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Save as$"_s), qPrintable(at(u"no Save as dialog"_s)), pageTimeout);
+    WAIT_UNTIL(page(link).toBool(), pageTimeout, u"no 导出 tab with its download link"_s);
+    WAIT_UNTIL(shows(u"^Save as$"_s), pageTimeout, u"no Save as dialog"_s);
     QTest::qWait(500);
     screenshot(u"07-save-as"_s);
     QVERIFY2(Xdo::key(u"ctrl+a"_s), qPrintable(at(Xdo::lastError())));
     QVERIFY(Xdo::typeText(target));
     QVERIFY(Xdo::key(u"Return"_s));
-    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(u"^Save as$"_s), qPrintable(at(u"the Save as dialog stays"_s)),
-                              pageTimeout);
+    WAIT_UNTIL(lacks(u"^Save as$"_s), pageTimeout, u"the Save as dialog stays"_s);
 
     // The file the sandbox serves, fetched here for comparison.
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     QNetworkReply *reply = manager.get(QNetworkRequest(m_server.baseUrl().resolved(u"/Downloads/ledger-2024.dat"_s)));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), pageTimeout);
+    WAIT_UNTIL(reply->isFinished(), pageTimeout, u"the sandbox did not serve the file"_s);
     const QByteArray expected = reply->readAll();
     reply->deleteLater();
     QCOMPARE(expected.size(), 3 * 1024 * 1024);
 
-    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo(target).size() == expected.size(),
-                              qPrintable(at(u"the download did not complete into "_s + target)), pageTimeout);
+    WAIT_UNTIL(QFileInfo(target).size() == expected.size(), pageTimeout,
+               u"the download did not complete into "_s + target);
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY2(saved.readAll() == expected, qPrintable(at(u"the saved file differs from the served one"_s)));
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Downloads$"_s), qPrintable(at(u"no download list"_s)), pageTimeout);
+    WAIT_UNTIL(shows(u"^Downloads$"_s), pageTimeout, u"no download list"_s);
+    // The list opens over the main window's corner; the user drags it aside.
+    QVERIFY(Xdo::move(window(u"^Downloads$"_s), QPoint(1190, 760)));
 }
 
 void TestE2e::stage08_tokenRefreshWhilePageLoads()
@@ -434,13 +466,11 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
                                  " return s ? s.dataset.status + '/' + s.dataset.serial : ''; })()"_s;
     const QString reportData = u"/Reports/services/GetReportData.ashx"_s;
     page(u"vdClient.createNewTab('试算平衡表', '/Reports/Report.aspx?type=T&auto=1')"_s);
-    QTRY_VERIFY2_WITH_TIMEOUT(page(reportStatus).toString().startsWith(u"200/"_s),
-                              qPrintable(at(u"the report did not load: "_s + page(reportStatus).toString())),
-                              pageTimeout);
+    WAIT_UNTIL(page(reportStatus).toString().startsWith(u"200/"_s), pageTimeout,
+               u"the report did not load: "_s + page(reportStatus).toString());
 
     // The sandbox's own refresh replies, several since sign-in.
-    QTRY_VERIFY2_WITH_TIMEOUT(tokenGrants(u"refresh_token"_s).size() >= 2,
-                              qPrintable(at(u"fewer than two refresh grants"_s)), pageTimeout);
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= 2, pageTimeout, u"fewer than two refresh grants"_s);
 
     // Two refreshes answered with tokens the test knows: the program must send the newest refresh token and
     // put the newest access token on the page's data requests.
@@ -470,8 +500,7 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
     QCOMPARE(tokenGrants(u"refresh_token"_s).last().formFields().value(u"refresh_token"_s), first.refreshToken);
 
     const qsizetype delivered = m_server.requests().size();
-    QTRY_VERIFY2_WITH_TIMEOUT(requestsSince(delivered, reportData).size() >= 2,
-                              qPrintable(at(u"the page stopped loading its data"_s)), pageTimeout);
+    WAIT_UNTIL(requestsSince(delivered, reportData).size() >= 2, pageTimeout, u"the page stopped loading its data"_s);
     QCOMPARE(bearerOf(requestsSince(delivered, reportData).at(1)), second.accessToken);
     QVERIFY2(page(reportStatus).toString().startsWith(u"200/"_s),
              qPrintable(at(u"the report's last load failed: "_s + page(reportStatus).toString())));
@@ -480,36 +509,33 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
 void TestE2e::stage09_closeHidesToTray()
 {
     QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(mainTitle), qPrintable(at(u"the main window is still visible"_s)),
-                              pageTimeout);
+    WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window is still visible"_s);
     QTest::qWait(1500); // a poll tick of the hidden window
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
-    QVERIFY(!isVisible(mainTitle));
+    QVERIFY(lacks(mainTitle));
 }
 
 void TestE2e::stage10_secondStartShowsWindow()
 {
     QProcess *second = m_client.start();
-    QTRY_VERIFY2_WITH_TIMEOUT(second->state() == QProcess::NotRunning,
-                              qPrintable(at(u"the second copy keeps running"_s)), 20000);
+    WAIT_UNTIL(second->state() == QProcess::NotRunning, 20000, u"the second copy keeps running"_s);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"the window did not come back"_s)), 5000);
+    WAIT_UNTIL(shows(mainTitle), 5000, u"the window did not come back"_s);
     QVERIFY(m_running->state() == QProcess::Running);
 }
 
 void TestE2e::stage11_settingsTurnOnAutoLogin()
 {
     QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
-    QTest::qWait(300);
-    QVERIFY2(chooseMenuEntry(0, 4), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(u"^Dialog$"_s), qPrintable(at(u"no settings dialog"_s)), pageTimeout);
+    QVERIFY2(chooseMenuEntry(0, 4), qPrintable(at(u"no settings menu"_s)));
+    WAIT_UNTIL(shows(u"^Dialog$"_s), pageTimeout, u"no settings dialog"_s);
     QTest::qWait(300);
     QVERIFY2(clickIn(u"^Dialog$"_s, autoLoginBox), qPrintable(at(Xdo::lastError())));
     screenshot(u"11-settings-dialog"_s);
     QVERIFY2(clickIn(u"^Dialog$"_s, settingsOk), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(!isVisible(u"^Dialog$"_s), qPrintable(at(u"the settings dialog stays"_s)), pageTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(settings().value(u"isautologin"_s).toInt(), 1, 5000);
+    WAIT_UNTIL(lacks(u"^Dialog$"_s), pageTimeout, u"the settings dialog stays"_s);
+    WAIT_UNTIL(settings().value(u"isautologin"_s).toInt() == 1, 5000, u"auto-login was not saved"_s);
 }
 
 void TestE2e::stage12_logOutEndsProcess()
@@ -518,9 +544,8 @@ void TestE2e::stage12_logOutEndsProcess()
     QVERIFY2(clickIn(mainTitle, userName), qPrintable(at(Xdo::lastError())));
     QTest::qWait(300);
     screenshot(u"12-user-menu"_s);
-    QVERIFY2(chooseMenuEntry(1, 2), qPrintable(at(Xdo::lastError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(m_running->state() == QProcess::NotRunning, qPrintable(at(u"the program runs on"_s)),
-                              pageTimeout);
+    QVERIFY2(chooseMenuEntry(1, 2), qPrintable(at(u"no user menu"_s)));
+    WAIT_UNTIL(m_running->state() == QProcess::NotRunning, pageTimeout, u"the program runs on"_s);
     QCOMPARE(m_running->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_running->exitCode(), 0);
 }
@@ -530,15 +555,16 @@ void TestE2e::stage13_autoLoginAtNextStart()
     const qsizetype grants = tokenGrants(u"password"_s).size();
     const qsizetype mark = m_server.requests().size();
     m_running = m_client.start();
-    QTRY_VERIFY2_WITH_TIMEOUT(tokenGrants(u"password"_s).size() > grants,
-                              qPrintable(at(u"no password grant without a click"_s)), startTimeout);
+    WAIT_UNTIL(tokenGrants(u"password"_s).size() > grants, startTimeout, u"no password grant without a click"_s);
     const QHash<QString, QString> form = tokenGrants(u"password"_s).last().formFields();
     QCOMPARE(form.value(u"username"_s), mobile);
     QCOMPARE(form.value(u"password"_s), password);
-    QTRY_VERIFY2_WITH_TIMEOUT(isVisible(mainTitle), qPrintable(at(u"no main window"_s)), pageTimeout);
-    QVERIFY(!isVisible(loginTitle));
-    QTRY_VERIFY2_WITH_TIMEOUT(!requestsSince(mark, u"/App/ClientDefault.aspx"_s).isEmpty(),
-                              qPrintable(at(u"the start page was not loaded"_s)), pageTimeout);
+    WAIT_UNTIL(shows(mainTitle), pageTimeout, u"no main window"_s);
+    QVERIFY(lacks(loginTitle));
+    WAIT_UNTIL(!requestsSince(mark, u"/App/ClientDefault.aspx"_s).isEmpty(), pageTimeout,
+               u"the start page was not loaded"_s);
+    WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
+               u"the page did not see verdoClientReady"_s);
 }
 
 void TestE2e::stage14_noRefusalNoSecret()

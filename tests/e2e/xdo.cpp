@@ -10,8 +10,8 @@ namespace {
 
 QString failure;
 
-// xdotool's output, or nothing when it failed or found nothing.
-std::optional<QString> run(const QStringList &arguments)
+// xdotool's output, or nothing when it failed. A search that finds nothing ends with 1 and says nothing.
+std::optional<QString> run(const QStringList &arguments, bool isSearch = false)
 {
     QProcess process;
     process.setProgram(QStringLiteral("xdotool"));
@@ -29,9 +29,10 @@ std::optional<QString> run(const QStringList &arguments)
         failure = QStringLiteral("xdotool %1: no answer").arg(arguments.join(u' '));
         return std::nullopt;
     }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        failure = QStringLiteral("xdotool %1: %2").arg(arguments.join(u' '),
-                                                       QString::fromLocal8Bit(process.readAllStandardError()));
+    const QByteArray errors = process.readAllStandardError();
+    const bool foundNone = isSearch && process.exitCode() == 1 && errors.trimmed().isEmpty();
+    if (process.exitStatus() != QProcess::NormalExit || (process.exitCode() != 0 && !foundNone)) {
+        failure = QStringLiteral("xdotool %1: %2").arg(arguments.join(u' '), QString::fromLocal8Bit(errors));
         return std::nullopt;
     }
     return QString::fromLocal8Bit(process.readAllStandardOutput());
@@ -42,19 +43,31 @@ QStringList lines(const std::optional<QString> &output)
     return output ? output->split(u'\n', Qt::SkipEmptyParts) : QStringList();
 }
 
+std::optional<QStringList> search(const QStringList &arguments)
+{
+    const std::optional<QString> output = run(QStringList{QStringLiteral("search")} + arguments, true);
+    if (!output)
+        return std::nullopt;
+    return lines(output);
+}
+
 } // namespace
 
 namespace Xdo {
 
-QStringList visibleWindows(const QString &titlePattern)
+std::optional<QStringList> visibleWindows(const QString &titlePattern)
 {
-    return lines(run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern}));
+    return search({QStringLiteral("--onlyvisible"), QStringLiteral("--name"), titlePattern});
 }
 
-QStringList visibleWindowsOf(qint64 pid)
+std::optional<QStringList> visibleWindowsOf(qint64 pid)
 {
-    return lines(run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                      QString::number(pid)}));
+    return search({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+}
+
+QString title(const QString &window)
+{
+    return run({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
 }
 
 QRect geometry(const QString &window)
@@ -80,6 +93,11 @@ bool click(const QString &window, QPoint at)
     return run({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(at.x()),
                 QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")})
         .has_value();
+}
+
+bool move(const QString &window, QPoint to)
+{
+    return run({QStringLiteral("windowmove"), window, QString::number(to.x()), QString::number(to.y())}).has_value();
 }
 
 bool typeText(const QString &text)

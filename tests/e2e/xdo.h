@@ -5,15 +5,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // Real X input and window look-ups through the xdotool program, for driving another process's windows the
 // way a user would. Each call waits for xdotool in a local event loop, so the test's own servers keep answering.
 namespace Xdo {
 
-// Visible windows whose title matches the regular expression, in xdotool's order.
-QStringList visibleWindows(const QString &titlePattern);
+// Visible windows whose title matches the regular expression, in xdotool's order; nothing when the search
+// failed (a window went away while it was being read), which is not the same as finding none.
+std::optional<QStringList> visibleWindows(const QString &titlePattern);
 // Visible windows of a process (pop-up menus have no title).
-QStringList visibleWindowsOf(qint64 pid);
+std::optional<QStringList> visibleWindowsOf(qint64 pid);
+QString title(const QString &window);
 QRect geometry(const QString &window);
+// Puts the window's top-left corner at a screen position, as dragging it there would.
+bool move(const QString &window, QPoint to);
 // A left click at a position relative to the window's top-left corner.
 bool click(const QString &window, QPoint at);
 bool typeText(const QString &text);
