@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 ClientInstall::~ClientInstall()
@@ -52,8 +53,12 @@ QProcess *ClientInstall::start()
     process->setProcessEnvironment(m_environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(logFile(), QIODevice::Append);
-    // Its own process group, so that ending it also ends the browser processes it started.
-    process->setChildProcessModifier([] { ::setsid(); });
+    // Its own process group, so that ending it also ends the browser processes it started; and it goes when
+    // the test goes, however that ends.
+    process->setChildProcessModifier([] {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    });
     process->start();
     process->waitForStarted(10000);
     m_processes.append({process, process->processId()});

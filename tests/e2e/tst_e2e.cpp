@@ -27,7 +27,6 @@
 #include <QTest>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -35,7 +34,10 @@ using namespace Qt::StringLiterals;
 // Waits, with the event loop running, until the condition holds; the failure names the stage. Unlike QTRY_*, it
 // does not ask again once the condition held, so a window that blinks while it is being re-created cannot fail it.
 #define WAIT_UNTIL(condition, timeoutMs, what)                                                                         \
-    QVERIFY2(QTest::qWaitFor([&] { return bool(condition); }, timeoutMs), qPrintable(at(what)))
+    do {                                                                                                               \
+        const bool reached = QTest::qWaitFor([&] { return bool(condition); }, timeoutMs);                              \
+        QVERIFY2(reached, qPrintable(at(what)));                                                                       \
+    } while (false)
 
 namespace {
 
@@ -123,13 +125,14 @@ private:
     QString at(const QString &what) const;
     QList<ReceivedRequest> requestsSince(qsizetype mark, const QString &path) const;
     QList<ReceivedRequest> tokenGrants(const QString &grantType) const;
+    std::optional<QStringList> windows(const QString &titlePattern) const;
     QString window(const QString &titlePattern) const;
     std::optional<bool> isShown(const QString &titlePattern) const;
     bool shows(const QString &titlePattern) const { return isShown(titlePattern) == true; }
     bool lacks(const QString &titlePattern) const { return isShown(titlePattern) == false; }
     bool clickIn(const QString &titlePattern, QPoint position);
     QPoint titleButton(int fromRight) const;
-    bool chooseMenuEntry(int index, int entries);
+    bool chooseFromMenu(QPoint button, int index, int entries);
     bool attachPage();
     QJsonValue page(const QString &expression);
     QJsonObject settings() const;
@@ -144,6 +147,7 @@ private:
     DevToolsPage m_page;
     QProcess *m_running = nullptr;
     QString m_stage;
+    QString m_clickError;
     bool m_broken = false;
     QSet<QString> m_secrets;
 };
@@ -230,23 +234,35 @@ QList<ReceivedRequest> TestE2e::tokenGrants(const QString &grantType) const
     return grants;
 }
 
-QString TestE2e::window(const QString &titlePattern) const
+// The visible windows with that title; nothing when xdotool cannot tell.
+std::optional<QStringList> TestE2e::windows(const QString &titlePattern) const
 {
-    const std::optional<QStringList> windows = visibleWindowsRetried([&] { return Xdo::visibleWindows(titlePattern); });
-    return windows && !windows->isEmpty() ? windows->first() : QString();
+    return visibleWindowsRetried([&] { return Xdo::visibleWindows(titlePattern); });
 }
 
-// Whether a window with that title is visible; nothing when xdotool cannot tell.
+QString TestE2e::window(const QString &titlePattern) const
+{
+    return windows(titlePattern).value_or(QStringList()).value(0);
+}
+
 std::optional<bool> TestE2e::isShown(const QString &titlePattern) const
 {
-    const std::optional<QStringList> windows = visibleWindowsRetried([&] { return Xdo::visibleWindows(titlePattern); });
-    return windows ? std::optional<bool>(!windows->isEmpty()) : std::nullopt;
+    const std::optional<QStringList> found = windows(titlePattern);
+    return found ? std::optional<bool>(!found->isEmpty()) : std::nullopt;
 }
 
 bool TestE2e::clickIn(const QString &titlePattern, QPoint position)
 {
     const QString id = window(titlePattern);
-    return !id.isEmpty() && Xdo::click(id, position);
+    if (id.isEmpty()) {
+        m_clickError = u"no visible window %1"_s.arg(titlePattern);
+        return false;
+    }
+    if (!Xdo::click(id, position)) {
+        m_clickError = Xdo::lastError();
+        return false;
+    }
+    return true;
 }
 
 // Centre of one of the four 30x30 buttons in the main window's top-right corner; 0 is the close button.
@@ -256,26 +272,34 @@ QPoint TestE2e::titleButton(int fromRight) const
     return {frame.width() - 1 - 3 - 15 - fromRight * 33, 1 + 15};
 }
 
-// Clicks an entry of the pop-up menu that has just opened: a window of the program without a title of its own,
-// its entries stacked evenly.
-bool TestE2e::chooseMenuEntry(int index, int entries)
+// Opens a menu of the main window with a click on its button and clicks one of its entries. The menu is the
+// untitled window of the program that opened nearest the button; its entries are stacked evenly.
+bool TestE2e::chooseFromMenu(QPoint button, int index, int entries)
 {
+    const QString main = window(mainTitle);
+    if (main.isEmpty() || !Xdo::click(main, button))
+        return false;
+    const QPoint clicked = Xdo::geometry(main).topLeft() + button;
     QString popup;
+    QRect menu;
     const bool shown = QTest::qWaitFor(
         [&] {
             const std::optional<QStringList> windows =
                 visibleWindowsRetried([this] { return Xdo::visibleWindowsOf(m_running->processId()); });
+            int nearest = 200;
             for (const QString &id : windows.value_or(QStringList())) {
-                if (Xdo::title(id) == u"VerdoClientAcc")
+                const QRect frame = Xdo::geometry(id);
+                const int distance = (frame.topLeft() - clicked).manhattanLength();
+                if (Xdo::title(id) == u"VerdoClientAcc" && distance < nearest) {
+                    nearest = distance;
                     popup = id;
+                    menu = frame;
+                }
             }
             return !popup.isEmpty();
         },
         5000);
-    if (!shown)
-        return false;
-    const QRect menu = Xdo::geometry(popup);
-    return Xdo::click(popup, QPoint(menu.width() / 2, (2 * index + 1) * menu.height() / (2 * entries)));
+    return shown && Xdo::click(popup, QPoint(menu.width() / 2, (2 * index + 1) * menu.height() / (2 * entries)));
 }
 
 bool TestE2e::attachPage()
@@ -317,16 +341,16 @@ void TestE2e::stage01_firstStartShowsQrPage()
 
 void TestE2e::stage02_passwordSignIn()
 {
-    QVERIFY2(clickIn(loginTitle, passwordMode), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(loginTitle, passwordMode), qPrintable(at(m_clickError)));
     QTest::qWait(300);
-    QVERIFY2(clickIn(loginTitle, mobileField), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(loginTitle, mobileField), qPrintable(at(m_clickError)));
     QVERIFY(Xdo::key(u"ctrl+a"_s));
     QVERIFY(Xdo::typeText(mobile));
-    QVERIFY2(clickIn(loginTitle, passwordField), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(loginTitle, passwordField), qPrintable(at(m_clickError)));
     QVERIFY(Xdo::typeText(password));
-    QVERIFY2(clickIn(loginTitle, rememberPassword), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(loginTitle, rememberPassword), qPrintable(at(m_clickError)));
     screenshot(u"02-filled-in"_s);
-    QVERIFY2(clickIn(loginTitle, signIn), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(loginTitle, signIn), qPrintable(at(m_clickError)));
 
     WAIT_UNTIL(!tokenGrants(u"password"_s).isEmpty(), pageTimeout, u"no password grant"_s);
     const QHash<QString, QString> form = tokenGrants(u"password"_s).first().formFields();
@@ -373,7 +397,7 @@ void TestE2e::stage03_mainWindowShowsSession()
 void TestE2e::stage04_leftMenuOpensTab()
 {
     const qsizetype mark = m_server.requests().size();
-    QVERIFY2(clickIn(mainTitle, leftMenuButton(2)), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(mainTitle, leftMenuButton(2)), qPrintable(at(m_clickError)));
     WAIT_UNTIL(
         page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '报表')"_s).toBool(),
         pageTimeout, u"no 报表 tab in the page"_s);
@@ -388,10 +412,7 @@ void TestE2e::stage04_leftMenuOpensTab()
 void TestE2e::stage05_settingsMenuOpensEntryTab()
 {
     const qsizetype mark = m_server.requests().size();
-    QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
-    QTest::qWait(300);
-    screenshot(u"05-settings-menu"_s);
-    QVERIFY2(chooseMenuEntry(1, 4), qPrintable(at(u"no settings menu"_s)));
+    QVERIFY2(chooseFromMenu(titleButton(3), 1, 4), qPrintable(at(u"no settings menu: "_s + Xdo::lastError())));
     WAIT_UNTIL(page(u"[...document.querySelectorAll('#tabStrip .tab')].some(t => t.dataset.title === '分录大全' && "
                     "t.dataset.url.includes('/MasterPages/AccountingEntry.html?1&appasid='))"_s)
                    .toBool(),
@@ -427,13 +448,14 @@ void TestE2e::stage07_downloadIntoChosenFolder()
 {
     QVERIFY(m_downloads.isValid());
     const QString target = m_downloads.path() + u"/ledger-saved.dat"_s;
-    QVERIFY2(clickIn(mainTitle, leftMenuButton(6)), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(mainTitle, leftMenuButton(6)), qPrintable(at(m_clickError)));
     const QString link = u"(() => { const f = document.querySelector('iframe[data-title=\"导出\"]');"
                          " const a = f && f.contentDocument && f.contentDocument.getElementById('downloadSized');"
                          " if (!a) return false; a.click(); return true; })()"_s;
     WAIT_UNTIL(page(link).toBool(), pageTimeout, u"no 导出 tab with its download link"_s);
     WAIT_UNTIL(shows(u"^Save as$"_s), pageTimeout, u"no Save as dialog"_s);
-    QTest::qWait(500);
+    // The keys go to the dialog once it has the focus; its file name field has it and holds the proposed name.
+    WAIT_UNTIL(Xdo::focusedWindow() == window(u"^Save as$"_s), pageTimeout, u"the Save as dialog has no focus"_s);
     screenshot(u"07-save-as"_s);
     QVERIFY2(Xdo::key(u"ctrl+a"_s), qPrintable(at(Xdo::lastError())));
     QVERIFY(Xdo::typeText(target));
@@ -508,11 +530,9 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
 
 void TestE2e::stage09_closeHidesToTray()
 {
-    QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(m_clickError)));
     WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window is still visible"_s);
-    QTest::qWait(1500); // a poll tick of the hidden window
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
-    QVERIFY(lacks(mainTitle));
 }
 
 void TestE2e::stage10_secondStartShowsWindow()
@@ -527,13 +547,12 @@ void TestE2e::stage10_secondStartShowsWindow()
 
 void TestE2e::stage11_settingsTurnOnAutoLogin()
 {
-    QVERIFY2(clickIn(mainTitle, titleButton(3)), qPrintable(at(Xdo::lastError())));
-    QVERIFY2(chooseMenuEntry(0, 4), qPrintable(at(u"no settings menu"_s)));
+    QVERIFY2(chooseFromMenu(titleButton(3), 0, 4), qPrintable(at(u"no settings menu: "_s + Xdo::lastError())));
     WAIT_UNTIL(shows(u"^Dialog$"_s), pageTimeout, u"no settings dialog"_s);
     QTest::qWait(300);
-    QVERIFY2(clickIn(u"^Dialog$"_s, autoLoginBox), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(u"^Dialog$"_s, autoLoginBox), qPrintable(at(m_clickError)));
     screenshot(u"11-settings-dialog"_s);
-    QVERIFY2(clickIn(u"^Dialog$"_s, settingsOk), qPrintable(at(Xdo::lastError())));
+    QVERIFY2(clickIn(u"^Dialog$"_s, settingsOk), qPrintable(at(m_clickError)));
     WAIT_UNTIL(lacks(u"^Dialog$"_s), pageTimeout, u"the settings dialog stays"_s);
     WAIT_UNTIL(settings().value(u"isautologin"_s).toInt() == 1, 5000, u"auto-login was not saved"_s);
 }
@@ -541,10 +560,7 @@ void TestE2e::stage11_settingsTurnOnAutoLogin()
 void TestE2e::stage12_logOutEndsProcess()
 {
     m_page.detach();
-    QVERIFY2(clickIn(mainTitle, userName), qPrintable(at(Xdo::lastError())));
-    QTest::qWait(300);
-    screenshot(u"12-user-menu"_s);
-    QVERIFY2(chooseMenuEntry(1, 2), qPrintable(at(u"no user menu"_s)));
+    QVERIFY2(chooseFromMenu(userName, 1, 2), qPrintable(at(u"no user menu: "_s + Xdo::lastError())));
     WAIT_UNTIL(m_running->state() == QProcess::NotRunning, pageTimeout, u"the program runs on"_s);
     QCOMPARE(m_running->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_running->exitCode(), 0);

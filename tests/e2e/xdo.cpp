@@ -70,6 +70,11 @@ QString title(const QString &window)
     return run({QStringLiteral("getwindowname"), window}).value_or(QString()).trimmed();
 }
 
+QString focusedWindow()
+{
+    return run({QStringLiteral("getwindowfocus")}).value_or(QString()).trimmed();
+}
+
 QRect geometry(const QString &window)
 {
     QRect rect;

@@ -17,6 +17,8 @@ std::optional<QStringList> visibleWindows(const QString &titlePattern);
 // Visible windows of a process (pop-up menus have no title).
 std::optional<QStringList> visibleWindowsOf(qint64 pid);
 QString title(const QString &window);
+// The window that has the keyboard focus.
+QString focusedWindow();
 QRect geometry(const QString &window);
 // Puts the window's top-left corner at a screen position, as dragging it there would.
 bool move(const QString &window, QPoint to);
