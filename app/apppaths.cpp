@@ -14,8 +14,9 @@ QString programDir()
 
 QString dataDir()
 {
+    // A copy installed under /usr (started as root, its folder would even be writable) keeps its files per user.
     const QString program = programDir();
-    if (QFileInfo(program).isWritable())
+    if (QFileInfo(program).isWritable() && !program.startsWith(QStringLiteral("/usr/")))
         return program;
     const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(perUser);

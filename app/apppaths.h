@@ -8,7 +8,7 @@ namespace AppPaths {
 // The folder of the executable: "settings.ini" and the updater are looked up here only.
 QString programDir();
 // Where the program keeps what it writes (the settings file, "browserCache", "Tmp"): the program's folder
-// when it is writable, else the per-user data location (an installed copy under /usr).
+// when it is writable and not under /usr, else the per-user data location (an installed copy).
 QString dataDir();
 QString settingsIniPath();
 QString updaterPath();

@@ -5,7 +5,7 @@ VERDO_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     libsodium-dev libqrencode-dev libssl-dev openssl
-    xvfb xauth xdotool fonts-wqy-microhei
+    xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils
 )
 
 verdo_install_packages() {
