@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -138,7 +139,7 @@ private:
     QJsonObject settings() const;
     void screenshot(const QString &name) const;
 
-    LogCapture m_sandboxLog;
+    std::unique_ptr<LogCapture> m_sandboxLog;
     SandboxServer m_server{SandboxOptions{.tokenLifetime = tokenLifetime}};
     QTemporaryDir m_endpoints;
     QTemporaryDir m_downloads;
@@ -156,6 +157,8 @@ private:
 
 void TestE2e::initTestCase()
 {
+    // Installed here, after QtTest's own message handler, which it passes every line on to.
+    m_sandboxLog = std::make_unique<LogCapture>();
     QLoggingCategory::setFilterRules(u"verdo.sandbox.info=true"_s);
     QVERIFY(QDir().mkpath(QStringLiteral(ARTIFACTS_DIR)));
     QVERIFY2(!QStandardPaths::findExecutable(u"xdotool"_s).isEmpty(), "xdotool is not installed");
@@ -585,12 +588,16 @@ void TestE2e::stage13_autoLoginAtNextStart()
 
 void TestE2e::stage14_noRefusalNoSecret()
 {
-    // No page or data request of the day was refused for its token.
+    // No page or data request of the day was refused for its token (the sandbox logs each reply's status).
+    QStringList answered;
     QStringList refused;
-    for (const QString &line : m_sandboxLog.lines()) {
+    for (const QString &line : m_sandboxLog->lines()) {
+        if (line.endsWith(u"-> 200"_s))
+            answered << line;
         if (line.endsWith(u"-> 401"_s))
             refused << line;
     }
+    QVERIFY2(!answered.isEmpty(), qPrintable(at(u"the sandbox's request log was not captured"_s)));
     QVERIFY2(refused.isEmpty(), qPrintable(at(u"refused: "_s + refused.join(u"; "_s))));
 
     // Every secret of the day: the password, the tokens the program sent and the ones the test handed out.
