@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLoggingCategory>
@@ -65,6 +66,26 @@ constexpr QPoint settingsOk(158, 167);
 QPoint leftMenuButton(int index)
 {
     return {60, 1 + 100 + index * 41 + 20};
+}
+
+// Whether a picture in colour fills a good part of the screen area (the left column is nearly black, its texts
+// white).
+bool colouredAt(const QRect &area)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QImage shot =
+        screen ? screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage() : QImage();
+    if (shot.isNull())
+        return false;
+    int coloured = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.hsvSaturationF() > 0.4 && pixel.valueF() > 0.3)
+                ++coloured;
+        }
+    }
+    return coloured * 4 > shot.width() * shot.height();
 }
 
 quint16 freeLoopbackPort()
@@ -384,6 +405,12 @@ void TestE2e::stage03_mainWindowShowsSession()
     for (int id = 101; id <= 107; ++id) {
         const QString icon = u"/Image/App/Default/menuicon_3%1.png"_s.arg(id);
         WAIT_UNTIL(!m_server.requestsTo(icon).isEmpty(), pageTimeout, u"no request for "_s + icon);
+    }
+    // Each of the seven buttons shows its icon at its left end.
+    const QPoint origin = Xdo::geometry(window(mainTitle)).topLeft();
+    for (int index = 0; index < 7; ++index) {
+        const QRect icon(origin + leftMenuButton(index) + QPoint(-42, -12), QSize(24, 24));
+        WAIT_UNTIL(colouredAt(icon), pageTimeout, u"no icon on left-menu button %1"_s.arg(index));
     }
 
     WAIT_UNTIL(!m_server.requestsTo(u"/App/ClientDefault.aspx"_s).isEmpty(), pageTimeout,
