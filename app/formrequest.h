@@ -25,5 +25,4 @@ QByteArray encodeFormInOrder(const QList<std::pair<QString, QString>> &fields);
 // access token is given (the session service's requests), otherwise nothing. Redirects are never followed:
 // a 302 comes back as the reply. A transfer time-out of 0 means none.
 QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &headers,
-                                 const std::optional<QString> &accessToken = std::nullopt,
-                                 int transferTimeoutMs = 0);
+                                 const std::optional<QString> &accessToken = std::nullopt, int transferTimeoutMs = 0);

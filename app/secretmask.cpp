@@ -15,8 +15,8 @@ static QString alternation(const QStringList &keys)
 QString jsonBody(const QString &json, const QStringList &keys)
 {
     // A member's value is either a string (with escapes) or a bare literal up to the next delimiter.
-    const QRegularExpression member(QString::fromLatin1(R"re(("(?:%1)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re")
-                                        .arg(alternation(keys)));
+    const QRegularExpression member(
+        QString::fromLatin1(R"re(("(?:%1)"\s*:\s*)(?:"(?:[^"\\]|\\.)*"|[^,}\]\s]+))re").arg(alternation(keys)));
     QString masked = json;
     masked.replace(member, QStringLiteral("\\1\"%1\"").arg(QLatin1String(mask)));
     return masked;

@@ -9,13 +9,11 @@ namespace SecretMask {
 inline constexpr char mask[] = "******";
 
 // Values of the named members of a JSON text ("access_token", "refresh_token", "AuthCode" by default).
-QString jsonBody(const QString &json,
-                 const QStringList &keys = {"access_token", "refresh_token", "AuthCode"});
+QString jsonBody(const QString &json, const QStringList &keys = {"access_token", "refresh_token", "AuthCode"});
 
 // Values of the named fields of a form body or query ("a=1&b=2").
-QString formBody(const QString &body,
-                 const QStringList &keys = {"password", "client_secret", "ClientSecret", "code",
-                                            "refresh_token", "VerifyCode"});
+QString formBody(const QString &body, const QStringList &keys = {"password", "client_secret", "ClientSecret", "code",
+                                                                 "refresh_token", "VerifyCode"});
 
 // The value of an access_token query parameter anywhere in an address ("***").
 QString url(const QString &address);

@@ -41,8 +41,8 @@ QStringList cleanBrowserCache(const QString &root)
                                              QStringLiteral("GPUCache")};
     QStringList removed;
     const QDir rootDir(root);
-    const QStringList entries = rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                                  QDir::Name | QDir::IgnoreCase);
+    const QStringList entries =
+        rootDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : entries) {
         if (!cacheFolders.contains(name, Qt::CaseInsensitive))
             continue;

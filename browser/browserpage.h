@@ -5,7 +5,8 @@
 #include <functional>
 
 // The page inside a QCefView: hands every navigation request to the view before Qt WebEngine follows it.
-class BrowserPage : public QWebEnginePage {
+class BrowserPage : public QWebEnginePage
+{
     Q_OBJECT
 
 public:

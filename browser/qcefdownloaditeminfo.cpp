@@ -6,7 +6,8 @@
 
 namespace {
 
-int stateNumber(QWebEngineDownloadRequest::DownloadState state) {
+int stateNumber(QWebEngineDownloadRequest::DownloadState state)
+{
     switch (state) {
     case QWebEngineDownloadRequest::DownloadRequested:
     case QWebEngineDownloadRequest::DownloadInProgress:
@@ -26,7 +27,8 @@ int stateNumber(QWebEngineDownloadRequest::DownloadState state) {
 QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent)
     : QObject(parent)
     , m_request(request)
-    , m_url(request->url().toString()) {
+    , m_url(request->url().toString())
+{
     refresh();
     const auto changed = [this] {
         refresh();
@@ -40,7 +42,8 @@ QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, Q
     connect(request, &QObject::destroyed, this, &QCefDownloadItemInfo::requestGone);
 }
 
-QCefDownloadItemInfo::~QCefDownloadItemInfo() {
+QCefDownloadItemInfo::~QCefDownloadItemInfo()
+{
     // The request belongs to the process-wide profile; without its item nobody could ever release it.
     // Deleting a running download cancels it.
     if (m_request) {
@@ -49,11 +52,13 @@ QCefDownloadItemInfo::~QCefDownloadItemInfo() {
     }
 }
 
-QString QCefDownloadItemInfo::GetPath() const {
+QString QCefDownloadItemInfo::GetPath() const
+{
     return m_path;
 }
 
-void QCefDownloadItemInfo::SetPath(const QString &path) {
+void QCefDownloadItemInfo::SetPath(const QString &path)
+{
     if (!m_request || path.isEmpty())
         return;
     const QFileInfo target(path);
@@ -63,32 +68,39 @@ void QCefDownloadItemInfo::SetPath(const QString &path) {
         m_request->accept();
 }
 
-QString QCefDownloadItemInfo::GetURL() const {
+QString QCefDownloadItemInfo::GetURL() const
+{
     return m_url;
 }
 
-bool QCefDownloadItemInfo::IsInProgress() const {
+bool QCefDownloadItemInfo::IsInProgress() const
+{
     return m_state == 0;
 }
 
-void QCefDownloadItemInfo::Cancel() {
+void QCefDownloadItemInfo::Cancel()
+{
     if (m_request)
         m_request->cancel();
 }
 
-qint64 QCefDownloadItemInfo::GetTotalBytes() const {
+qint64 QCefDownloadItemInfo::GetTotalBytes() const
+{
     return m_totalBytes;
 }
 
-qint64 QCefDownloadItemInfo::GetReceivedBytes() const {
+qint64 QCefDownloadItemInfo::GetReceivedBytes() const
+{
     return m_receivedBytes;
 }
 
-int QCefDownloadItemInfo::GetState() const {
+int QCefDownloadItemInfo::GetState() const
+{
     return m_state;
 }
 
-void QCefDownloadItemInfo::refresh() {
+void QCefDownloadItemInfo::refresh()
+{
     m_path = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
     m_totalBytes = m_request->totalBytes();
     m_receivedBytes = m_request->receivedBytes();
@@ -96,7 +108,8 @@ void QCefDownloadItemInfo::refresh() {
 }
 
 // Qt WebEngine deletes a download nobody accepted right after announcing it.
-void QCefDownloadItemInfo::requestGone() {
+void QCefDownloadItemInfo::requestGone()
+{
     if (m_state != 0)
         return;
     m_state = 1;

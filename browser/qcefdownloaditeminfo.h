@@ -9,7 +9,8 @@ class QWebEngineDownloadRequest;
 // One download a page started, as QCefView::onBeforeDownload announces it. Keeps the last known values, so
 // it stays readable after Qt WebEngine has dropped a download that was never accepted; lives as long as the
 // view that announced it.
-class QCefDownloadItemInfo : public QObject {
+class QCefDownloadItemInfo : public QObject
+{
     Q_OBJECT
 
 public:

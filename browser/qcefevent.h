@@ -5,7 +5,8 @@
 
 // A named event with properties that QCefView::broadcastEvent hands to page listeners; each property
 // becomes a member of the object the listener receives.
-class QCefEvent {
+class QCefEvent
+{
 public:
     QCefEvent(const QString &name = {});
 

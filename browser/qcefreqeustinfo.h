@@ -6,7 +6,8 @@ class QWebEngineUrlRequestInfo;
 
 // One outgoing request as a QCefRequestInterceptor sees it; wraps Qt's request info for the duration of
 // QCefRequestInterceptor::onBeforeRequest, on the GUI thread.
-class QCefReqeustInfo {
+class QCefReqeustInfo
+{
 public:
     explicit QCefReqeustInfo(QWebEngineUrlRequestInfo &info);
     Q_DISABLE_COPY_MOVE(QCefReqeustInfo)

@@ -14,7 +14,8 @@
 
 namespace {
 
-struct Settings {
+struct Settings
+{
     QString subProcessPath;
     QString resourceDirectoryPath;
     QString localesDirectoryPath;
@@ -24,22 +25,24 @@ struct Settings {
     QString cachePath;
 };
 
-Settings &settings() {
+Settings &settings()
+{
     static Settings values;
     return values;
 }
 
 QWebEngineProfile *profile = nullptr;
 
-void setEnvironmentIf(bool condition, const char *name, const QString &value) {
+void setEnvironmentIf(bool condition, const char *name, const QString &value)
+{
     if (condition)
         qputenv(name, QFile::encodeName(value));
 }
 
 // Everything the engine reads from the environment must be in place before the first profile exists.
-void prepareEngineEnvironment(const Settings &values) {
-    setEnvironmentIf(QFileInfo(values.subProcessPath).isFile(), "QTWEBENGINEPROCESS_PATH",
-                     values.subProcessPath);
+void prepareEngineEnvironment(const Settings &values)
+{
+    setEnvironmentIf(QFileInfo(values.subProcessPath).isFile(), "QTWEBENGINEPROCESS_PATH", values.subProcessPath);
     // A folder of the right name is not enough (a build tree has a "resources" folder of its own): the engine
     // aborts when the folder it is pointed at lacks its files.
     setEnvironmentIf(QFileInfo::exists(values.resourceDirectoryPath + QStringLiteral("/qtwebengine_resources.pak")),
@@ -63,42 +66,51 @@ void prepareEngineEnvironment(const Settings &values) {
 
 // The profile must go before Qt WebEngine tears the engine down; post routines run in reverse order of
 // registration, and the engine registers its own when the first profile starts it.
-void deleteProfile() {
+void deleteProfile()
+{
     delete profile;
     profile = nullptr;
 }
 
 } // namespace
 
-void QCefSetting::setBrowserSubProcessPath(const QString &path) {
+void QCefSetting::setBrowserSubProcessPath(const QString &path)
+{
     settings().subProcessPath = path;
 }
 
-void QCefSetting::setResourceDirectoryPath(const QString &path) {
+void QCefSetting::setResourceDirectoryPath(const QString &path)
+{
     settings().resourceDirectoryPath = path;
 }
 
-void QCefSetting::setLocalesDirectoryPath(const QString &path) {
+void QCefSetting::setLocalesDirectoryPath(const QString &path)
+{
     settings().localesDirectoryPath = path;
 }
 
-void QCefSetting::setUserAgent(const QString &agent) {
+void QCefSetting::setUserAgent(const QString &agent)
+{
     settings().userAgent = agent;
 }
 
-void QCefSetting::setLocale(const QString &locale) {
+void QCefSetting::setLocale(const QString &locale)
+{
     settings().locale = locale;
 }
 
-void QCefSetting::setAcceptLanguageList(const QString &languages) {
+void QCefSetting::setAcceptLanguageList(const QString &languages)
+{
     settings().acceptLanguageList = languages;
 }
 
-void QCefSetting::setCachePath(const QString &path) {
+void QCefSetting::setCachePath(const QString &path)
+{
     settings().cachePath = path;
 }
 
-QWebEngineProfile *QCefSetting::sharedProfile() {
+QWebEngineProfile *QCefSetting::sharedProfile()
+{
     if (profile)
         return profile;
 

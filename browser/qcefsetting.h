@@ -7,7 +7,8 @@ class QWebEngineProfile;
 // Process-wide browser settings. The setters only record values; they take effect on the one shared profile
 // when the first QCefView is created, which is also when the browser engine starts, so nothing of the engine
 // runs before a view exists. Values set after that are ignored.
-class QCefSetting {
+class QCefSetting
+{
 public:
     QCefSetting() = delete;
 

@@ -31,7 +31,8 @@ namespace {
 
 const QString bridgeObjectName = QStringLiteral("qcefBridge");
 
-QString readResource(const QString &path) {
+QString readResource(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcBrowserLayer) << "missing resource" << path;
@@ -41,7 +42,8 @@ QString readResource(const QString &path) {
 }
 
 // Qt's web channel client is wrapped in the same function as our client, so the page sees no QWebChannel.
-QWebEngineScript clientScript() {
+QWebEngineScript clientScript()
+{
     static const QString source = QStringLiteral("(function () {\n%1\n%2\n})();")
                                       .arg(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
                                            readResource(QStringLiteral(":/qcefview/qcefclient.js")));
@@ -54,7 +56,8 @@ QWebEngineScript clientScript() {
     return script;
 }
 
-int nextBrowserId() {
+int nextBrowserId()
+{
     static int lastId = 0;
     return ++lastId;
 }
@@ -64,7 +67,8 @@ int nextBrowserId() {
 QCefView::QCefView(QWidget *parent)
     : QWidget(parent)
     , m_browserId(nextBrowserId())
-    , m_view(new QWebEngineView(this)) {
+    , m_view(new QWebEngineView(this))
+{
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
     m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
     m_page->scripts().insert(clientScript());
@@ -86,20 +90,24 @@ QCefView::QCefView(QWidget *parent)
 }
 
 QCefView::QCefView(const QString &url, QWidget *parent)
-    : QCefView(parent) {
+    : QCefView(parent)
+{
     navigateToUrl(url);
 }
 
-QCefView::~QCefView() {
+QCefView::~QCefView()
+{
     // The page goes with the inner view, and it has to go while the interceptor it uses still exists.
     delete m_view;
 }
 
-void QCefView::navigateToUrl(const QString &url) {
+void QCefView::navigateToUrl(const QString &url)
+{
     m_page->load(QUrl(url));
 }
 
-bool QCefView::runJavascript(const QString &code, const QString &url, int line) {
+bool QCefView::runJavascript(const QString &code, const QString &url, int line)
+{
     Q_UNUSED(line)
     if (code.isEmpty())
         return false;
@@ -110,7 +118,8 @@ bool QCefView::runJavascript(const QString &code, const QString &url, int line) 
     return true;
 }
 
-bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event) {
+bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
+{
     if (name.isEmpty())
         return false;
     // Sent as a script rather than a channel signal: it then runs in order with runJavascript calls and
@@ -122,14 +131,16 @@ bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event) {
     return true;
 }
 
-void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor) {
-    RequestInterceptorAdapter *previous = std::exchange(
-        m_interceptor, interceptor ? new RequestInterceptorAdapter(interceptor, this) : nullptr);
+void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor)
+{
+    RequestInterceptorAdapter *previous =
+        std::exchange(m_interceptor, interceptor ? new RequestInterceptorAdapter(interceptor, this) : nullptr);
     m_page->setUrlRequestInterceptor(m_interceptor);
     delete previous;
 }
 
-QUrl QCefView::url() const {
+QUrl QCefView::url() const
+{
     return m_page->url();
 }
 
@@ -149,22 +160,26 @@ void QCefView::onInvokeMethodNotify(int, int, const QString &, const QVariantLis
 
 void QCefView::onBeforeDownload(QCefDownloadItemInfo *) {}
 
-bool QCefView::onBeforeBrowse(const QUrl &, bool, bool) {
+bool QCefView::onBeforeBrowse(const QUrl &, bool, bool)
+{
     return true;
 }
 
-QUrl QCefView::invokingFrameUrl() const {
+QUrl QCefView::invokingFrameUrl() const
+{
     return m_invokingFrameUrl;
 }
 
 void QCefView::deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
-                                 const QVariantList &arguments) {
+                                 const QVariantList &arguments)
+{
     const QUrl outer = std::exchange(m_invokingFrameUrl, QUrl(frameUrl));
     onInvokeMethodNotify(m_browserId, frameId, method, arguments);
     m_invokingFrameUrl = outer;
 }
 
-bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame) {
+bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
+{
     if (url.scheme() == QLatin1String("qcef")) {
         onQCefUrlRequest(url.toString());
         return false;
@@ -172,7 +187,8 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame) {
     return onBeforeBrowse(url, isMainFrame, type == QWebEnginePage::NavigationTypeLinkClicked);
 }
 
-void QCefView::reportLoading(const QWebEngineLoadingInfo &info) {
+void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
+{
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         reportLoadingState(true);
         onLoadStart();
@@ -189,18 +205,21 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info) {
     reportLoadingState(false);
 }
 
-void QCefView::reportLoadingState(bool isLoading) {
+void QCefView::reportLoadingState(bool isLoading)
+{
     const QWebEngineHistory *history = m_page->history();
     onLoadingStateChanged(isLoading, history->canGoBack(), history->canGoForward());
 }
 
-void QCefView::announceDownload(QWebEngineDownloadRequest *request) {
+void QCefView::announceDownload(QWebEngineDownloadRequest *request)
+{
     if (request->page() != m_page)
         return;
     onBeforeDownload(new QCefDownloadItemInfo(request, this));
 }
 
-void QCefView::forwardContextMenu(const QPoint &position) {
+void QCefView::forwardContextMenu(const QPoint &position)
+{
     const QPoint local = m_view->mapTo(this, position);
     QContextMenuEvent event(QContextMenuEvent::Mouse, local, mapToGlobal(local));
     QCoreApplication::sendEvent(this, &event);

@@ -19,7 +19,8 @@ class RequestInterceptorAdapter;
 //
 // A right-click over the page reaches contextMenuEvent() of this widget (and, if ignored, its parents);
 // the page shows no menu of its own.
-class QCefView : public QWidget {
+class QCefView : public QWidget
+{
     Q_OBJECT
 
 public:
@@ -52,8 +53,7 @@ protected slots:
     // Part of the interface only; Qt WebEngine has no such query channel, so it never fires.
     virtual void onQCefQueryRequest(const QString &request);
     // A QCefClient.invokeMethod call: frameId 0 for the top frame, another number for each sub-frame.
-    virtual void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
-                                      const QVariantList &arguments);
+    virtual void onInvokeMethodNotify(int browserId, int frameId, const QString &method, const QVariantList &arguments);
     // Called while Qt WebEngine waits for a decision: item->SetPath() accepts the download; without it the
     // download is cancelled. The item belongs to this view.
     virtual void onBeforeDownload(QCefDownloadItemInfo *item);
@@ -68,8 +68,7 @@ protected:
 
 private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
-    void deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
-                           const QVariantList &arguments);
+    void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
     void announceDownload(QWebEngineDownloadRequest *request);
     void reportLoadingState(bool isLoading);

@@ -5,9 +5,12 @@
 
 RequestInterceptorAdapter::RequestInterceptorAdapter(QCefRequestInterceptor *target, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
-    , m_target(target) {}
+    , m_target(target)
+{
+}
 
-void RequestInterceptorAdapter::interceptRequest(QWebEngineUrlRequestInfo &info) {
+void RequestInterceptorAdapter::interceptRequest(QWebEngineUrlRequestInfo &info)
+{
     QCefReqeustInfo request(info);
     m_target->onBeforeRequest(&request);
 }

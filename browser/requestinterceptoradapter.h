@@ -5,7 +5,8 @@
 class QCefRequestInterceptor;
 
 // Lets a QCefRequestInterceptor, which is not a QObject, serve as a page's Qt request interceptor.
-class RequestInterceptorAdapter : public QWebEngineUrlRequestInterceptor {
+class RequestInterceptorAdapter : public QWebEngineUrlRequestInterceptor
+{
     Q_OBJECT
 
 public:

@@ -39,8 +39,8 @@ static bool withinInclusive(const QPoint &point, const QPoint &topLeft, const QS
 void ImgTipForm::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint global = event->globalPosition().toPoint();
-    const bool overAnchor
-        = m_pAnchor && withinInclusive(global, m_pAnchor->mapToGlobal(QPoint(0, 0)), m_pAnchor->geometry().size());
+    const bool overAnchor =
+        m_pAnchor && withinInclusive(global, m_pAnchor->mapToGlobal(QPoint(0, 0)), m_pAnchor->geometry().size());
     const bool overSelf = withinInclusive(event->position().toPoint(), QPoint(0, 0), size());
     if (!overAnchor && !overSelf) {
         hide();

@@ -106,12 +106,12 @@ void MicroMsgLoginWidget::on_AuthCodeSign()
     if (address.isEmpty())
         return;
     // The exchange keeps this page's own field order.
-    const QByteArray body = encodeFormInOrder({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-                                               {QStringLiteral("code"), m_authCode},
-                                               {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
-                                               {QStringLiteral("client_secret"),
-                                                QLatin1String(BuildConfig::oauthClientSecret)},
-                                               {QStringLiteral("redirect_uri"), QString()}});
+    const QByteArray body =
+        encodeFormInOrder({{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+                           {QStringLiteral("code"), m_authCode},
+                           {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
+                           {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
+                           {QStringLiteral("redirect_uri"), QString()}});
     const QString masked = SecretMask::formBody(QString::fromUtf8(body));
     qCDebug(lcLogin).noquote() << "request::  " << masked;
     qCDebug(lcLogin).noquote() << "request after::  " << masked.toUtf8();
@@ -174,7 +174,7 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
         return;
     }
     qCDebug(lcLogin).noquote() << SecretMask::jsonBody(QString::fromUtf8(body),
-                                                      {"state", "access_token", "refresh_token", "AuthCode"});
+                                                       {"state", "access_token", "refresh_token", "AuthCode"});
     if (!document.isObject() || document.object().isEmpty())
         return;
     handleJsonReply(kind, document.object());

@@ -83,8 +83,8 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
 void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const SignIn::Reply result
-        = SignIn::readReply(reply, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
+    const SignIn::Reply result =
+        SignIn::readReply(reply, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
     if (result.status == 400) {
         showError(failedText());
         return;

@@ -22,8 +22,8 @@ HeaderMap headers(const QString &withCredentials = {});
 
 struct Reply
 {
-    int status = 0;                   // 0: no HTTP response (transport or certificate failure)
-    bool handled = false;             // 400, 302 or a body that is not JSON: logged, nothing more to do
+    int status = 0;                    // 0: no HTTP response (transport or certificate failure)
+    bool handled = false;              // 400, 302 or a body that is not JSON: logged, nothing more to do
     std::optional<QJsonObject> object; // status 200 with a JSON object
 };
 

@@ -152,7 +152,8 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     const RequestKind kind = m_pendingRequests.take(reply);
-    const SignIn::Reply result = SignIn::readReply(reply, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
+    const SignIn::Reply result =
+        SignIn::readReply(reply, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
     if (result.handled)
         return;
 

@@ -22,10 +22,10 @@ static bool withinInclusive(const QPoint &point, const QRect &rect)
 
 void LeftVerdMenu::mouseMoveEvent(QMouseEvent *event)
 {
-    const bool overButton
-        = m_pOwnerButton
-          && withinInclusive(event->globalPosition().toPoint(),
-                             QRect(m_pOwnerButton->mapToGlobal(QPoint(0, 0)), m_pOwnerButton->size()));
+    const bool overButton =
+        m_pOwnerButton
+        && withinInclusive(event->globalPosition().toPoint(),
+                           QRect(m_pOwnerButton->mapToGlobal(QPoint(0, 0)), m_pOwnerButton->size()));
     const bool overMenu = withinInclusive(event->position().toPoint(), QRect(QPoint(0, 0), size()));
     if (!overButton && !overMenu) {
         hide();

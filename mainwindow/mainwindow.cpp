@@ -263,9 +263,9 @@ void MainWindow::on_btnMaxW_clicked()
         const int viewHeight = int(s * (731 - ui->widgetTitle->height()));
         m_pWebView->setMinimumSize(viewWidth, viewHeight);
         m_pWebView->setMaximumSize(2 * viewWidth, 2 * viewHeight);
-        ui->btnMaxW->setStyleSheet(QStringLiteral(
-            "QPushButton#btnMaxW{border-image:url(:/Resource/Images/maximize.png);}"
-            "QPushButton#btnMaxW:hover{border-image:url(:/Resource/Images/maximize-hover.png);}"));
+        ui->btnMaxW->setStyleSheet(
+            QStringLiteral("QPushButton#btnMaxW{border-image:url(:/Resource/Images/maximize.png);}"
+                           "QPushButton#btnMaxW:hover{border-image:url(:/Resource/Images/maximize-hover.png);}"));
         ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
         return;
     }
@@ -410,9 +410,9 @@ void MainWindow::openInSystemBrowser(const QString &url)
 
 void MainWindow::openToolSite(const QString &siteKey)
 {
-    QDesktopServices::openUrl(QUrl(getEndpointUrl(siteKey) + QStringLiteral("?access_token=")
-                                       + m_pGlobalData->m_userToken.m_accessToken,
-                                   QUrl::TolerantMode));
+    QDesktopServices::openUrl(
+        QUrl(getEndpointUrl(siteKey) + QStringLiteral("?access_token=") + m_pGlobalData->m_userToken.m_accessToken,
+             QUrl::TolerantMode));
     for (QWidget *button : {static_cast<QWidget *>(ui->toolButtonDownApp), static_cast<QWidget *>(ui->toolButtonGroup),
                             static_cast<QWidget *>(ui->toolButtonCustomer)})
         button->clearFocus();
@@ -509,7 +509,8 @@ void MainWindow::requestMenuIcons(const QList<QToolButton *> &buttons, const QLi
     const QString domain = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
     const int build = m_menuBuild;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        QNetworkRequest request(QUrl(QStringLiteral("%1/Image/App/Default/menuicon_3%2.png").arg(domain).arg(functionIds[i])));
+        QNetworkRequest request(
+            QUrl(QStringLiteral("%1/Image/App/Default/menuicon_3%2.png").arg(domain).arg(functionIds[i])));
         request.setTransferTimeout(menuIconTimeoutMs);
         QNetworkReply *reply = m_pIconManager->get(request);
         QPointer<QToolButton> button = buttons[i];
@@ -612,8 +613,8 @@ void MainWindow::fillAccountSetCombo()
 void MainWindow::scheduleAccountListRetry()
 {
     // The server has no current set yet: ask again, spaced out, instead of at once without end.
-    m_accountListRetryMs = m_accountListRetryMs == 0 ? firstAccountListRetryMs
-                                                     : qMin(2 * m_accountListRetryMs, maxAccountListRetryMs);
+    m_accountListRetryMs =
+        m_accountListRetryMs == 0 ? firstAccountListRetryMs : qMin(2 * m_accountListRetryMs, maxAccountListRetryMs);
     m_pAccountListRetry->start(m_accountListRetryMs);
 }
 
@@ -657,7 +658,8 @@ void MainWindow::createTrayIcon()
     connect(trayMenu->addAction(QStringLiteral("进入财务软件")), &QAction::triggered, this, &MainWindow::on_toShow);
     connect(trayMenu->addAction(QStringLiteral("Verdo会计学院")), &QAction::triggered, this,
             &MainWindow::on_toolButtonSchool_clicked);
-    connect(trayMenu->addAction(QStringLiteral("帮助")), &QAction::triggered, this, &MainWindow::on_toolButtonHelp_clicked);
+    connect(trayMenu->addAction(QStringLiteral("帮助")), &QAction::triggered, this,
+            &MainWindow::on_toolButtonHelp_clicked);
     connect(trayMenu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::on_toExitApp);
     m_pTrayIcon->setContextMenu(trayMenu);
     connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onSystemTrayIconClicked);

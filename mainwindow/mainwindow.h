@@ -1,8 +1,8 @@
 #pragma once
 
 #include "imgtipform.h"
-#include "sessionview.h"
 #include "sessiondata.h"
+#include "sessionview.h"
 
 #include <QDialog>
 #include <QMap>

@@ -57,7 +57,8 @@ void VerdoWebView::injectBridge()
 {
     QFile script(QStringLiteral(":/Resource/js/clientObject.dat"));
     if (!script.open(QIODevice::ReadOnly)) {
-        qCDebug(lcBrowser).noquote() << QStringLiteral("Couldn't open clientObject.js file: %1").arg(script.errorString());
+        qCDebug(lcBrowser).noquote()
+            << QStringLiteral("Couldn't open clientObject.js file: %1").arg(script.errorString());
         return;
     }
     runJavascript(QString::fromUtf8(script.readAll()), QStringLiteral("clientObject.js"), 0);

@@ -10,7 +10,8 @@ constexpr qsizetype idLength = 10; // 10 bytes: Base64 needs two padding charact
 
 } // namespace
 
-AccountStore::AccountStore() {
+AccountStore::AccountStore()
+{
     SandboxUser demo;
     demo.mobile = "13800000000";
     demo.password = "demo123";
@@ -28,17 +29,20 @@ AccountStore::AccountStore() {
     m_users.emplace(empty.mobile, empty);
 }
 
-SandboxUser *AccountStore::find(const QString &mobile) {
+SandboxUser *AccountStore::find(const QString &mobile)
+{
     const auto it = m_users.find(mobile);
     return it == m_users.end() ? nullptr : &it->second;
 }
 
-const SandboxUser *AccountStore::find(const QString &mobile) const {
+const SandboxUser *AccountStore::find(const QString &mobile) const
+{
     const auto it = m_users.find(mobile);
     return it == m_users.end() ? nullptr : &it->second;
 }
 
-SandboxUser &AccountStore::findOrCreate(const QString &mobile) {
+SandboxUser &AccountStore::findOrCreate(const QString &mobile)
+{
     if (SandboxUser *user = find(mobile))
         return *user;
     SandboxUser user;
@@ -48,16 +52,19 @@ SandboxUser &AccountStore::findOrCreate(const QString &mobile) {
     return m_users.emplace(mobile, user).first->second;
 }
 
-bool AccountStore::checkPassword(const QString &mobile, const QString &password) const {
+bool AccountStore::checkPassword(const QString &mobile, const QString &password) const
+{
     const SandboxUser *user = find(mobile);
     return user && !user->password.isEmpty() && user->password == password;
 }
 
-const AccountSet *AccountStore::currentSet(const SandboxUser &user) {
+const AccountSet *AccountStore::currentSet(const SandboxUser &user)
+{
     return setById(user, user.currentAsid);
 }
 
-const AccountSet *AccountStore::setById(const SandboxUser &user, int asid) {
+const AccountSet *AccountStore::setById(const SandboxUser &user, int asid)
+{
     for (const AccountSet &set : user.sets) {
         if (set.asid == asid)
             return &set;
@@ -65,20 +72,23 @@ const AccountSet *AccountStore::setById(const SandboxUser &user, int asid) {
     return nullptr;
 }
 
-const AccountSet &AccountStore::createSet(SandboxUser &user, const QString &name, int standard) {
+const AccountSet &AccountStore::createSet(SandboxUser &user, const QString &name, int standard)
+{
     user.sets.append({m_nextAsid++, name, standard, "2024", "1"});
     user.currentAsid = user.sets.constLast().asid;
     return user.sets.constLast();
 }
 
-bool AccountStore::switchTo(SandboxUser &user, int asid) {
+bool AccountStore::switchTo(SandboxUser &user, int asid)
+{
     if (!setById(user, asid))
         return false;
     user.currentAsid = asid;
     return true;
 }
 
-QString AccountStore::encryptId(int asid) {
+QString AccountStore::encryptId(int asid)
+{
     QByteArray raw(idMagic);
     raw.append(char(0x5a));
     raw.append(char(0xc3));
@@ -90,7 +100,8 @@ QString AccountStore::encryptId(int asid) {
     return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding));
 }
 
-std::optional<int> AccountStore::decryptId(const QString &encrypted) {
+std::optional<int> AccountStore::decryptId(const QString &encrypted)
+{
     const QByteArray::FromBase64Result result = QByteArray::fromBase64Encoding(
         encrypted.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     const QByteArray &raw = result.decoded;

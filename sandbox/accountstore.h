@@ -6,7 +6,8 @@
 #include <map>
 #include <optional>
 
-struct AccountSet {
+struct AccountSet
+{
     int asid = 0;
     QString name;
     int standard = 1; // AccountStandard
@@ -14,7 +15,8 @@ struct AccountSet {
     QString month;
 };
 
-struct SandboxUser {
+struct SandboxUser
+{
     QString mobile;
     QString password; // empty: the user signs in by SMS only
     QString userName;
@@ -24,7 +26,8 @@ struct SandboxUser {
 };
 
 // The service's users and their account sets, starting with the two demo users.
-class AccountStore {
+class AccountStore
+{
 public:
     AccountStore();
 

@@ -11,20 +11,25 @@
 
 namespace {
 
-Reply oauthError(const QString &error, const QString &description) {
+Reply oauthError(const QString &error, const QString &description)
+{
     return Reply::json({{"error", error}, {"error_description", description}}, 400);
 }
 
-Reply methodNotAllowed() {
+Reply methodNotAllowed()
+{
     return Reply::json({{"error", "method_not_allowed"}}, 405);
 }
 
 } // namespace
 
 AuthServer::AuthServer(SandboxState &state)
-    : m_state(state) {}
+    : m_state(state)
+{
+}
 
-std::optional<Reply> AuthServer::handle(const ReceivedRequest &request) {
+std::optional<Reply> AuthServer::handle(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     if (path == "/v2/oauth/token")
         return token(request);
@@ -37,7 +42,8 @@ std::optional<Reply> AuthServer::handle(const ReceivedRequest &request) {
     return std::nullopt;
 }
 
-Reply AuthServer::token(const ReceivedRequest &request) {
+Reply AuthServer::token(const ReceivedRequest &request)
+{
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();
@@ -70,17 +76,18 @@ Reply AuthServer::token(const ReceivedRequest &request) {
     return oauthError("unsupported_grant_type", "unknown grant_type");
 }
 
-Reply AuthServer::tokenReply(const QString &mobile) {
+Reply AuthServer::tokenReply(const QString &mobile)
+{
     const TokenPair tokens = m_state.issueTokens(mobile);
-    QJsonObject reply{{"access_token", tokens.accessToken},
-                      {"refresh_token", tokens.refreshToken},
-                      {"token_type", "bearer"}};
+    QJsonObject reply{
+        {"access_token", tokens.accessToken}, {"refresh_token", tokens.refreshToken}, {"token_type", "bearer"}};
     if (m_state.options.tokenLifetime)
         reply.insert("expires_in", *m_state.options.tokenLifetime);
     return Reply::json(reply);
 }
 
-Reply AuthServer::userInfo(const ReceivedRequest &request) {
+Reply AuthServer::userInfo(const ReceivedRequest &request)
+{
     const SandboxUser *user = m_state.userOf(request);
     if (!user)
         return Reply::json({{"error", "invalid_token"}}, 401);
@@ -91,7 +98,8 @@ Reply AuthServer::userInfo(const ReceivedRequest &request) {
                         {"ExtraData", QJsonObject{{"HeadImg", QString::fromLatin1(picture.toBase64())}}}});
 }
 
-Reply AuthServer::sendSmsCode(const ReceivedRequest &request) {
+Reply AuthServer::sendSmsCode(const ReceivedRequest &request)
+{
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();
@@ -102,20 +110,19 @@ Reply AuthServer::sendSmsCode(const ReceivedRequest &request) {
         return Reply::json({{"Result", false}, {"Message", "not a mobile number"}});
     const SmsChallenge sms = m_state.challenges.sendSmsCode(form.value("Mobile"));
     qCInfo(lcSandbox).noquote() << QStringLiteral("SMS code for %1: %2").arg(sms.mobile, sms.code);
-    return Reply::json(
-        {{"Result", true}, {"Data", QJsonObject{{"Stamp", sms.stamp}, {"TimeStamp", sms.timeStamp}}}});
+    return Reply::json({{"Result", true}, {"Data", QJsonObject{{"Stamp", sms.stamp}, {"TimeStamp", sms.timeStamp}}}});
 }
 
-Reply AuthServer::smsSignIn(const ReceivedRequest &request) {
+Reply AuthServer::smsSignIn(const ReceivedRequest &request)
+{
     if (request.method != "POST")
         return methodNotAllowed();
     const QHash<QString, QString> form = request.formFields();
-    if (form.value("ClientId") != QLatin1String(BuildConfig::clientId) ||
-        form.value("ClientSecret") != QLatin1String(BuildConfig::smsClientSecret))
+    if (form.value("ClientId") != QLatin1String(BuildConfig::clientId)
+        || form.value("ClientSecret") != QLatin1String(BuildConfig::smsClientSecret))
         return Reply::json({{"AuthCode", ""}, {"Message", "unknown client"}});
     const QString mobile = form.value("Mobile");
-    if (!m_state.challenges.takeSmsCode(mobile, form.value("VerifyCode"), form.value("Stamp"),
-                                        form.value("TimeStamp")))
+    if (!m_state.challenges.takeSmsCode(mobile, form.value("VerifyCode"), form.value("Stamp"), form.value("TimeStamp")))
         return Reply::json({{"AuthCode", ""}, {"Message", "wrong code"}});
     m_state.accounts.findOrCreate(mobile);
     return Reply::json({{"AuthCode", m_state.tokens.issueAuthCode(mobile)}});

@@ -8,7 +8,8 @@ class ReceivedRequest;
 struct SandboxState;
 
 // The authentication server: OAuth token grants, user details, SMS codes and SMS sign-in.
-class AuthServer {
+class AuthServer
+{
 public:
     explicit AuthServer(SandboxState &state);
 

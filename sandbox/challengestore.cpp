@@ -5,7 +5,8 @@
 #include <QDateTime>
 #include <QRandomGenerator>
 
-SmsChallenge ChallengeStore::sendSmsCode(const QString &mobile) {
+SmsChallenge ChallengeStore::sendSmsCode(const QString &mobile)
+{
     SmsChallenge challenge{mobile, QString::number(QRandomGenerator::global()->bounded(100000, 1000000)),
                            TokenStore::randomText(16), QString::number(QDateTime::currentMSecsSinceEpoch())};
     m_sms.insert(mobile, challenge);
@@ -14,7 +15,8 @@ SmsChallenge ChallengeStore::sendSmsCode(const QString &mobile) {
 }
 
 bool ChallengeStore::takeSmsCode(const QString &mobile, const QString &code, const QString &stamp,
-                                 const QString &timeStamp) {
+                                 const QString &timeStamp)
+{
     const auto it = m_sms.find(mobile);
     if (it == m_sms.end() || it->code != code || it->stamp != stamp || it->timeStamp != timeStamp)
         return false;
@@ -22,13 +24,15 @@ bool ChallengeStore::takeSmsCode(const QString &mobile, const QString &code, con
     return true;
 }
 
-QString ChallengeStore::openScene() {
+QString ChallengeStore::openScene()
+{
     const QString sceneId = QString::number(++m_sceneSerial) + TokenStore::randomText(8);
     m_scenes.insert(sceneId, Scene());
     return sceneId;
 }
 
-bool ChallengeStore::confirmScene(const QString &sceneId, const QString &authCode) {
+bool ChallengeStore::confirmScene(const QString &sceneId, const QString &authCode)
+{
     const auto it = m_scenes.find(sceneId);
     if (it == m_scenes.end() || it->state != SceneState::Waiting)
         return false;
@@ -36,7 +40,8 @@ bool ChallengeStore::confirmScene(const QString &sceneId, const QString &authCod
     return true;
 }
 
-bool ChallengeStore::unbindScene(const QString &sceneId) {
+bool ChallengeStore::unbindScene(const QString &sceneId)
+{
     const auto it = m_scenes.find(sceneId);
     if (it == m_scenes.end() || it->state != SceneState::Waiting)
         return false;
@@ -44,7 +49,8 @@ bool ChallengeStore::unbindScene(const QString &sceneId) {
     return true;
 }
 
-QString ChallengeStore::pollScene(const QString &sceneId) {
+QString ChallengeStore::pollScene(const QString &sceneId)
+{
     const auto it = m_scenes.find(sceneId);
     if (it == m_scenes.end())
         return "timeout";
@@ -62,7 +68,8 @@ QString ChallengeStore::pollScene(const QString &sceneId) {
     return "timeout";
 }
 
-void ChallengeStore::clear() {
+void ChallengeStore::clear()
+{
     m_sms.clear();
     m_lastSms.reset();
     m_scenes.clear();

@@ -5,7 +5,8 @@
 
 #include <optional>
 
-struct SmsChallenge {
+struct SmsChallenge
+{
     QString mobile;
     QString code; // six digits
     QString stamp;
@@ -13,12 +14,12 @@ struct SmsChallenge {
 };
 
 // The sign-in challenges that wait for the user: SMS codes and WeChat QR scenes.
-class ChallengeStore {
+class ChallengeStore
+{
 public:
     SmsChallenge sendSmsCode(const QString &mobile);
     // True when code and stamps match the last code sent to the mobile; a match uses the code up.
-    bool takeSmsCode(const QString &mobile, const QString &code, const QString &stamp,
-                     const QString &timeStamp);
+    bool takeSmsCode(const QString &mobile, const QString &code, const QString &stamp, const QString &timeStamp);
     std::optional<SmsChallenge> lastSms() const { return m_lastSms; }
 
     QString openScene();
@@ -33,7 +34,8 @@ public:
 
 private:
     enum class SceneState { Waiting, Confirmed, Unbound, Used };
-    struct Scene {
+    struct Scene
+    {
         SceneState state = SceneState::Waiting;
         QString authCode;
     };

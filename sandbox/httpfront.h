@@ -6,7 +6,8 @@
 
 // Qt HttpServer's parsing and connection handling; every request goes to one callback, which
 // may keep the responder and answer later.
-class HttpFront final : public QAbstractHttpServer {
+class HttpFront final : public QAbstractHttpServer
+{
     Q_OBJECT
 
 public:

@@ -10,7 +10,8 @@
 
 namespace {
 
-int intOption(const QCommandLineParser &parser, const QString &name, int fallback) {
+int intOption(const QCommandLineParser &parser, const QString &name, int fallback)
+{
     bool ok = false;
     const int value = parser.value(name).toInt(&ok);
     return ok ? value : fallback;
@@ -18,7 +19,8 @@ int intOption(const QCommandLineParser &parser, const QString &name, int fallbac
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("verdo-sandbox");
     QLoggingCategory::setFilterRules("verdo.sandbox.info=true");

@@ -18,9 +18,12 @@ const QString newsTitle = "会计头条：三月纳税申报提醒";
 } // namespace
 
 MakerSite::MakerSite(SandboxState &state)
-    : m_state(state) {}
+    : m_state(state)
+{
+}
 
-std::optional<Reply> MakerSite::handle(const ReceivedRequest &request) {
+std::optional<Reply> MakerSite::handle(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     if (path == "/") {
         if (request.queryValue("ac") == "reg")
@@ -37,8 +40,7 @@ std::optional<Reply> MakerSite::handle(const ReceivedRequest &request) {
         const QString title = request.path.mid(pictureFolder.size()).chopped(4);
         if (!pictureTitles.contains(title))
             return Reply::notFound();
-        const QString target =
-            m_state.makerBase() + "/?qr=" + QString::fromLatin1(QUrl::toPercentEncoding(title));
+        const QString target = m_state.makerBase() + "/?qr=" + QString::fromLatin1(QUrl::toPercentEncoding(title));
         return Reply::data("image/png", Pictures::qrPng(target.toUtf8()));
     }
     if (path == "/masterpages/services/gettoutiaodialog.ashx") {
@@ -50,7 +52,8 @@ std::optional<Reply> MakerSite::handle(const ReceivedRequest &request) {
     return std::nullopt;
 }
 
-Reply MakerSite::page(const ReceivedRequest &request, const QString &title, const QString &text) {
+Reply MakerSite::page(const ReceivedRequest &request, const QString &title, const QString &text)
+{
     const bool signedIn = m_state.userOf(request) != nullptr;
     return Reply::html(PageTemplate("maker.html")
                            .set("TITLE", title)

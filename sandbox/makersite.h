@@ -9,7 +9,8 @@ struct SandboxState;
 
 // The maker's public web site (home, register, forgot-password, help, academy, tip pictures)
 // and the news check and news page; none of it asks for a token.
-class MakerSite {
+class MakerSite
+{
 public:
     explicit MakerSite(SandboxState &state);
 

@@ -6,7 +6,8 @@
 #include <QString>
 
 // The sandbox's HTML pages, compiled in as resources, with "{{NAME}}" places filled in.
-class PageTemplate {
+class PageTemplate
+{
 public:
     explicit PageTemplate(const QString &fileName);
 

@@ -12,7 +12,8 @@
 
 namespace {
 
-QByteArray toPng(const QImage &image) {
+QByteArray toPng(const QImage &image)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -20,7 +21,8 @@ QByteArray toPng(const QImage &image) {
     return png;
 }
 
-QColor colourFor(const QByteArray &seed) {
+QColor colourFor(const QByteArray &seed)
+{
     const QByteArray hash = QCryptographicHash::hash(seed, QCryptographicHash::Sha1);
     return QColor::fromHsv(quint8(hash.at(0)) * 359 / 255, 150, 200);
 }
@@ -29,7 +31,8 @@ QColor colourFor(const QByteArray &seed) {
 
 namespace Pictures {
 
-QByteArray avatarPng(const QByteArray &seed) {
+QByteArray avatarPng(const QByteArray &seed)
+{
     QImage image(64, 64, QImage::Format_ARGB32);
     image.fill(colourFor(seed));
     QPainter painter(&image);
@@ -42,7 +45,8 @@ QByteArray avatarPng(const QByteArray &seed) {
     return toPng(image);
 }
 
-QByteArray menuIconPng(int functionId) {
+QByteArray menuIconPng(int functionId)
+{
     QImage image(30, 30, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -57,7 +61,8 @@ QByteArray menuIconPng(int functionId) {
     return toPng(image);
 }
 
-QByteArray qrPng(const QByteArray &text) {
+QByteArray qrPng(const QByteArray &text)
+{
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeString(text.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
     if (!code)

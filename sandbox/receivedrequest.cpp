@@ -8,7 +8,8 @@
 
 namespace {
 
-QByteArray methodName(QHttpServerRequest::Method method) {
+QByteArray methodName(QHttpServerRequest::Method method)
+{
     switch (method) {
     case QHttpServerRequest::Method::Get:
         return "GET";
@@ -40,9 +41,12 @@ ReceivedRequest::ReceivedRequest(const QHttpServerRequest &request)
     , path(request.url().path(QUrl::FullyDecoded))
     , query(request.url().query(QUrl::FullyEncoded))
     , headers(request.headers())
-    , body(request.body()) {}
+    , body(request.body())
+{
+}
 
-QByteArray ReceivedRequest::header(const QByteArray &name) const {
+QByteArray ReceivedRequest::header(const QByteArray &name) const
+{
     for (const Header &header : headers) {
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
             return header.second;
@@ -50,15 +54,18 @@ QByteArray ReceivedRequest::header(const QByteArray &name) const {
     return {};
 }
 
-QString ReceivedRequest::queryValue(const QString &name) const {
+QString ReceivedRequest::queryValue(const QString &name) const
+{
     return QUrlQuery(query).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-bool ReceivedRequest::hasQueryItem(const QString &name) const {
+bool ReceivedRequest::hasQueryItem(const QString &name) const
+{
     return QUrlQuery(query).hasQueryItem(name);
 }
 
-QHash<QString, QString> ReceivedRequest::formFields() const {
+QHash<QString, QString> ReceivedRequest::formFields() const
+{
     QHash<QString, QString> fields;
     for (const QByteArray &pair : body.split('&')) {
         if (pair.isEmpty())
@@ -73,7 +80,8 @@ QHash<QString, QString> ReceivedRequest::formFields() const {
     return fields;
 }
 
-QJsonObject ReceivedRequest::toJson() const {
+QJsonObject ReceivedRequest::toJson() const
+{
     QJsonArray headerList;
     for (const Header &header : headers)
         headerList.append(QJsonArray{QString::fromLatin1(header.first), QString::fromLatin1(header.second)});

@@ -12,7 +12,8 @@ class QHttpServerRequest;
 class QJsonObject;
 
 // One request as the sandbox received it: what tests read back and what the handlers answer.
-class ReceivedRequest {
+class ReceivedRequest
+{
 public:
     using Header = std::pair<QByteArray, QByteArray>;
 

@@ -13,11 +13,13 @@ namespace {
 constexpr qsizetype streamChunkSize = 64 * 1024;
 constexpr int streamChunkIntervalMs = 5;
 
-bool connected(const QTcpSocket *socket) {
+bool connected(const QTcpSocket *socket)
+{
     return socket && socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void writeHead(QHttpServerResponder &responder, const Reply &reply) {
+void writeHead(QHttpServerResponder &responder, const Reply &reply)
+{
     responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
     if (!reply.contentType.isEmpty())
         responder.writeHeader("Content-Type", reply.contentType);
@@ -26,7 +28,8 @@ void writeHead(QHttpServerResponder &responder, const Reply &reply) {
 }
 
 // Chunked transfer coding: the client learns the end from the last, empty chunk.
-void stream(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply) {
+void stream(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply)
+{
     writeHead(*responder, reply);
     responder->writeHeader("Transfer-Encoding", "chunked");
     auto *timer = new QTimer(responder->socket());
@@ -44,7 +47,8 @@ void stream(const std::shared_ptr<QHttpServerResponder> &responder, const Reply 
     timer->start(streamChunkIntervalMs);
 }
 
-void writeNow(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply) {
+void writeNow(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply)
+{
     QTcpSocket *socket = responder->socket();
     if (!connected(socket))
         return;
@@ -63,16 +67,18 @@ void writeNow(const std::shared_ptr<QHttpServerResponder> &responder, const Repl
 
 } // namespace
 
-Reply Reply::json(const QJsonObject &object, int status) {
-    return data("application/json; charset=utf-8", QJsonDocument(object).toJson(QJsonDocument::Compact),
-                status);
+Reply Reply::json(const QJsonObject &object, int status)
+{
+    return data("application/json; charset=utf-8", QJsonDocument(object).toJson(QJsonDocument::Compact), status);
 }
 
-Reply Reply::html(const QByteArray &page, int status) {
+Reply Reply::html(const QByteArray &page, int status)
+{
     return data("text/html; charset=utf-8", page, status);
 }
 
-Reply Reply::data(const QByteArray &contentType, const QByteArray &body, int status) {
+Reply Reply::data(const QByteArray &contentType, const QByteArray &body, int status)
+{
     Reply reply;
     reply.status = status;
     reply.contentType = contentType;
@@ -80,16 +86,19 @@ Reply Reply::data(const QByteArray &contentType, const QByteArray &body, int sta
     return reply;
 }
 
-Reply Reply::notFound() {
+Reply Reply::notFound()
+{
     return html("<!DOCTYPE html><html><body><h1>404</h1></body></html>", 404);
 }
 
-Reply &Reply::addHeader(const QByteArray &name, const QByteArray &value) {
+Reply &Reply::addHeader(const QByteArray &name, const QByteArray &value)
+{
     headers.append({name, value});
     return *this;
 }
 
-void Reply::send(QHttpServerResponder &&responder, int delayMs) const {
+void Reply::send(QHttpServerResponder &&responder, int delayMs) const
+{
     auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
     if (delayMs <= 0) {
         writeNow(shared, *this);

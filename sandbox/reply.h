@@ -10,7 +10,8 @@ class QJsonObject;
 
 // An answer of the sandbox, written now or after a delay; a streamed answer goes out in timed
 // chunks without Content-Length, as a server does for content of unknown length.
-struct Reply {
+struct Reply
+{
     int status = 200;
     QByteArray contentType;
     QByteArray body;

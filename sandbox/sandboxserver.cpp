@@ -22,7 +22,8 @@ namespace {
 const QString testApiPrefix = "/_sandbox/";
 
 // Query values that may hold a secret never reach the log.
-QString loggedTarget(const ReceivedRequest &request) {
+QString loggedTarget(const ReceivedRequest &request)
+{
     if (request.query.isEmpty())
         return request.path;
     QUrlQuery query(request.query);
@@ -35,27 +36,31 @@ QString loggedTarget(const ReceivedRequest &request) {
     return request.path + "?" + query.toString();
 }
 
-bool writeJson(const QString &fileName, const QJsonObject &object) {
+bool writeJson(const QString &fileName, const QJsonObject &object)
+{
     QFile file(fileName);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) > 0;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) > 0;
 }
 
 } // namespace
 
-struct SandboxServer::Private {
+struct SandboxServer::Private
+{
     explicit Private(SandboxServer &server, const SandboxOptions &options)
         : initialOptions(options)
         , auth(state)
         , weChat(state)
         , maker(state)
         , webApp(state)
-        , testApi(server) {
+        , testApi(server)
+    {
         state.options = options;
     }
 
     // Takes the next fault queued for the path, if any.
-    std::optional<Fault> takeFault(const QString &routePath) {
+    std::optional<Fault> takeFault(const QString &routePath)
+    {
         const auto it = faults.find(routePath);
         if (it == faults.end() || it->isEmpty())
             return std::nullopt;
@@ -68,7 +73,8 @@ struct SandboxServer::Private {
         return fault;
     }
 
-    Reply route(const ReceivedRequest &request) {
+    Reply route(const ReceivedRequest &request)
+    {
         if (std::optional<Reply> reply = auth.handle(request))
             return *reply;
         if (std::optional<Reply> reply = weChat.handle(request))
@@ -95,16 +101,17 @@ struct SandboxServer::Private {
 
 SandboxServer::SandboxServer(const SandboxOptions &options, QObject *parent)
     : QObject(parent)
-    , d(std::make_unique<Private>(*this, options)) {
-    d->http =
-        new HttpFront([this](const QHttpServerRequest &request,
-                             QHttpServerResponder &&responder) { handle(request, std::move(responder)); },
-                      this);
+    , d(std::make_unique<Private>(*this, options))
+{
+    d->http = new HttpFront([this](const QHttpServerRequest &request,
+                                   QHttpServerResponder &&responder) { handle(request, std::move(responder)); },
+                            this);
 }
 
 SandboxServer::~SandboxServer() = default;
 
-bool SandboxServer::listen(quint16 port) {
+bool SandboxServer::listen(quint16 port)
+{
     if (d->state.options.tls) {
         const std::optional<TlsIdentity> identity = TlsIdentity::create();
         if (!identity)
@@ -115,19 +122,23 @@ bool SandboxServer::listen(quint16 port) {
     return d->state.port != 0;
 }
 
-quint16 SandboxServer::port() const {
+quint16 SandboxServer::port() const
+{
     return d->state.port;
 }
 
-QUrl SandboxServer::baseUrl() const {
+QUrl SandboxServer::baseUrl() const
+{
     return QUrl(d->state.serviceBase());
 }
 
-QUrl SandboxServer::makerSiteUrl() const {
+QUrl SandboxServer::makerSiteUrl() const
+{
     return QUrl(d->state.makerBase());
 }
 
-bool SandboxServer::writeEndpoints(const QString &dir) const {
+bool SandboxServer::writeEndpoints(const QString &dir) const
+{
     const QString service = d->state.serviceBase();
     const QString maker = d->state.makerBase();
     const QJsonObject account{{"signInUrl", service + "/v2/oauth/token"},
@@ -143,23 +154,22 @@ bool SandboxServer::writeEndpoints(const QString &dir) const {
                           {"accountSetSwitchUrl", service + "/masterpages/services/AccountSetSwitching.ashx"},
                           {"mainDomainUrl", service},
                           {"verdoDiskUrl", service}};
-    const QJsonObject site{{"makerSiteUrl", maker},
-                           {"helpUrl", maker + "/help1.aspx"},
-                           {"academyUrl", maker + "/academy/"},
-                           {"pictureSiteUrl", maker},
-                           {"newsSiteUrl", service},
-                           {"webSiteUrl", service},
-                           {"serviceDomain", "127.0.0.1"}};
+    const QJsonObject site{
+        {"makerSiteUrl", maker},       {"helpUrl", maker + "/help1.aspx"}, {"academyUrl", maker + "/academy/"},
+        {"pictureSiteUrl", maker},     {"newsSiteUrl", service},           {"webSiteUrl", service},
+        {"serviceDomain", "127.0.0.1"}};
     const QDir target(dir);
-    return target.mkpath(".") && writeJson(target.filePath("Account.json"), account) &&
-           writeJson(target.filePath("Acc.json"), acc) && writeJson(target.filePath("Site.json"), site);
+    return target.mkpath(".") && writeJson(target.filePath("Account.json"), account)
+           && writeJson(target.filePath("Acc.json"), acc) && writeJson(target.filePath("Site.json"), site);
 }
 
-QList<ReceivedRequest> SandboxServer::requests() const {
+QList<ReceivedRequest> SandboxServer::requests() const
+{
     return d->requests;
 }
 
-QList<ReceivedRequest> SandboxServer::requestsTo(const QString &path) const {
+QList<ReceivedRequest> SandboxServer::requestsTo(const QString &path) const
+{
     const QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
     QList<ReceivedRequest> matching;
     for (const ReceivedRequest &request : d->requests) {
@@ -169,31 +179,38 @@ QList<ReceivedRequest> SandboxServer::requestsTo(const QString &path) const {
     return matching;
 }
 
-void SandboxServer::clearRequests() {
+void SandboxServer::clearRequests()
+{
     d->requests.clear();
 }
 
-void SandboxServer::queueFault(const QString &path, const Fault &fault) {
+void SandboxServer::queueFault(const QString &path, const Fault &fault)
+{
     d->faults[QUrl::fromPercentEncoding(path.toUtf8()).toLower()].append(fault);
 }
 
-void SandboxServer::setTokenLifetime(std::optional<int> seconds) {
+void SandboxServer::setTokenLifetime(std::optional<int> seconds)
+{
     d->state.options.tokenLifetime = seconds;
 }
 
-void SandboxServer::setReplyDelay(int ms) {
+void SandboxServer::setReplyDelay(int ms)
+{
     d->state.options.replyDelayMs = ms;
 }
 
-void SandboxServer::setMenuSize(int entries) {
+void SandboxServer::setMenuSize(int entries)
+{
     d->state.options.menuSize = entries;
 }
 
-void SandboxServer::setNewsAvailable(bool available) {
+void SandboxServer::setNewsAvailable(bool available)
+{
     d->state.options.newsAvailable = available;
 }
 
-bool SandboxServer::confirmScene(const QString &sceneId, const QString &mobile) {
+bool SandboxServer::confirmScene(const QString &sceneId, const QString &mobile)
+{
     if (!d->state.accounts.find(mobile))
         return false;
     const QString code = d->state.tokens.issueAuthCode(mobile);
@@ -203,26 +220,31 @@ bool SandboxServer::confirmScene(const QString &sceneId, const QString &mobile) 
     return false;
 }
 
-bool SandboxServer::unbindScene(const QString &sceneId) {
+bool SandboxServer::unbindScene(const QString &sceneId)
+{
     return d->state.challenges.unbindScene(sceneId);
 }
 
-QString SandboxServer::lastSmsCode() const {
+QString SandboxServer::lastSmsCode() const
+{
     const std::optional<SmsChallenge> sms = d->state.challenges.lastSms();
     return sms ? sms->code : QString();
 }
 
-std::optional<TokenPair> SandboxServer::issueTokens(const QString &mobile) {
+std::optional<TokenPair> SandboxServer::issueTokens(const QString &mobile)
+{
     if (!d->state.accounts.find(mobile))
         return std::nullopt;
     return d->state.issueTokens(mobile);
 }
 
-QStringList SandboxServer::beacons() const {
+QStringList SandboxServer::beacons() const
+{
     return d->beacons;
 }
 
-void SandboxServer::reset() {
+void SandboxServer::reset()
+{
     d->state.options = d->initialOptions;
     d->state.accounts = AccountStore();
     d->state.tokens.clear();
@@ -232,7 +254,8 @@ void SandboxServer::reset() {
     d->beacons.clear();
 }
 
-void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder) {
+void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+{
     const ReceivedRequest request(httpRequest);
     if (request.path.startsWith(testApiPrefix)) {
         if (request.routePath() == "/_sandbox/beacon") {
@@ -263,7 +286,6 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRes
     if (!reply)
         reply = d->route(request);
     qCInfo(lcSandbox).noquote() << request.method << loggedTarget(request) << "->"
-                                << (reply->dropConnection ? QString("dropped")
-                                                          : QString::number(reply->status));
+                                << (reply->dropConnection ? QString("dropped") : QString::number(reply->status));
     reply->send(std::move(responder), delayMs);
 }

@@ -18,7 +18,8 @@ class QHttpServerResponder;
 // Plays all of the service's servers and the maker's web site on one loopback port, with a
 // test API to read what arrived and to make it misbehave. Replies are asynchronous, so a client
 // in the same event loop can use it.
-class SandboxServer : public QObject {
+class SandboxServer : public QObject
+{
     Q_OBJECT
 
 public:

@@ -10,7 +10,8 @@
 class ReceivedRequest;
 
 // Everything the sandbox's servers share: settings, users, tokens, challenges, its own address.
-struct SandboxState {
+struct SandboxState
+{
     SandboxOptions options;
     AccountStore accounts;
     TokenStore tokens;

@@ -6,7 +6,8 @@
 #include <optional>
 
 // Start-up settings of a sandbox; reset() returns to them.
-struct SandboxOptions {
+struct SandboxOptions
+{
     std::optional<int> tokenLifetime = 7200; // "expires_in" in seconds; nullopt leaves it out of the reply
     int replyDelayMs = 0;                    // added to every reply except the test API's
     int menuSize = 7;                        // top-level entries of the menu tree
@@ -15,7 +16,8 @@ struct SandboxOptions {
 };
 
 // One misbehaviour for the next request(s) to a path.
-struct Fault {
+struct Fault
+{
     std::optional<int> status; // replaces the real reply when set
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
@@ -23,31 +25,36 @@ struct Fault {
     bool dropConnection = false; // closes the connection without an answer
     int times = 1;               // requests it applies to; 0 = every request until reset()
 
-    static Fault reply(int status, const QByteArray &body = {}) {
+    static Fault reply(int status, const QByteArray &body = {})
+    {
         Fault fault;
         fault.status = status;
         fault.body = body;
         return fault;
     }
-    static Fault delay(int ms) {
+    static Fault delay(int ms)
+    {
         Fault fault;
         fault.delayMs = ms;
         return fault;
     }
-    static Fault drop() {
+    static Fault drop()
+    {
         Fault fault;
         fault.dropConnection = true;
         return fault;
     }
     // A 200 reply whose body is too short to be a picture (fewer than 30 bytes).
-    static Fault shortBody() {
+    static Fault shortBody()
+    {
         Fault fault = reply(200, "tiny");
         fault.contentType = "image/png";
         return fault;
     }
 };
 
-struct TokenPair {
+struct TokenPair
+{
     QString accessToken;
     QString refreshToken;
 };

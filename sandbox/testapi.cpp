@@ -12,16 +12,19 @@ namespace {
 
 const QString demoMobile = "13800000000";
 
-Reply ok(QJsonObject object = {}) {
+Reply ok(QJsonObject object = {})
+{
     object.insert("ok", true);
     return Reply::json(object);
 }
 
-Reply failed(const QString &error, int status = 400) {
+Reply failed(const QString &error, int status = 400)
+{
     return Reply::json({{"ok", false}, {"error", error}}, status);
 }
 
-Fault faultFrom(const QJsonObject &object) {
+Fault faultFrom(const QJsonObject &object)
+{
     Fault fault;
     if (object.value("shortBody").toBool())
         fault = Fault::shortBody();
@@ -42,9 +45,12 @@ Fault faultFrom(const QJsonObject &object) {
 } // namespace
 
 TestApi::TestApi(SandboxServer &server)
-    : m_server(server) {}
+    : m_server(server)
+{
+}
 
-Reply TestApi::handle(const ReceivedRequest &request) {
+Reply TestApi::handle(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     if (path.startsWith("/_sandbox/scan"))
         return scanPage(request);
@@ -52,8 +58,7 @@ Reply TestApi::handle(const ReceivedRequest &request) {
         if (path == "/_sandbox/requests") {
             const QString filter = request.queryValue("path");
             QJsonArray list;
-            for (const ReceivedRequest &each :
-                 filter.isEmpty() ? m_server.requests() : m_server.requestsTo(filter))
+            for (const ReceivedRequest &each : filter.isEmpty() ? m_server.requests() : m_server.requestsTo(filter))
                 list.append(each.toJson());
             return ok({{"requests", list}});
         }
@@ -67,8 +72,7 @@ Reply TestApi::handle(const ReceivedRequest &request) {
         return failed("use GET or POST", 405);
 
     QJsonParseError error;
-    const QJsonDocument document =
-        QJsonDocument::fromJson(request.body.isEmpty() ? "{}" : request.body, &error);
+    const QJsonDocument document = QJsonDocument::fromJson(request.body.isEmpty() ? "{}" : request.body, &error);
     if (!document.isObject())
         return failed("the body must be a JSON object");
     const QJsonObject body = document.object();
@@ -104,8 +108,7 @@ Reply TestApi::handle(const ReceivedRequest &request) {
         return ok();
     }
     if (path == "/_sandbox/scene/confirm") {
-        if (!m_server.confirmScene(body.value("sceneId").toString(),
-                                   body.value("mobile").toString(demoMobile)))
+        if (!m_server.confirmScene(body.value("sceneId").toString(), body.value("mobile").toString(demoMobile)))
             return failed("unknown scene or user, or scene already answered");
         return ok();
     }
@@ -115,8 +118,7 @@ Reply TestApi::handle(const ReceivedRequest &request) {
         return ok();
     }
     if (path == "/_sandbox/tokens") {
-        const std::optional<TokenPair> tokens =
-            m_server.issueTokens(body.value("mobile").toString(demoMobile));
+        const std::optional<TokenPair> tokens = m_server.issueTokens(body.value("mobile").toString(demoMobile));
         if (!tokens)
             return failed("unknown user");
         return ok({{"access_token", tokens->accessToken}, {"refresh_token", tokens->refreshToken}});
@@ -124,7 +126,8 @@ Reply TestApi::handle(const ReceivedRequest &request) {
     return failed("unknown test API path", 404);
 }
 
-Reply TestApi::scanPage(const ReceivedRequest &request) {
+Reply TestApi::scanPage(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     const QString sceneId = request.queryValue("sceneid");
     const QString mobile = request.queryValue("mobile").isEmpty() ? demoMobile : request.queryValue("mobile");

@@ -7,7 +7,8 @@ class SandboxServer;
 
 // The sandbox's own JSON API under /_sandbox/ (the server's C++ calls over HTTP), and the scan
 // page that stands in for a phone confirming a WeChat QR code.
-class TestApi {
+class TestApi
+{
 public:
     explicit TestApi(SandboxServer &server);
 

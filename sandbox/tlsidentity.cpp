@@ -6,18 +6,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-std::optional<TlsIdentity> TlsIdentity::create() {
+std::optional<TlsIdentity> TlsIdentity::create()
+{
     QTemporaryDir dir;
     if (!dir.isValid())
         return std::nullopt;
     const QString keyPath = dir.filePath("key.pem");
     const QString certificatePath = dir.filePath("certificate.pem");
     QProcess openssl;
-    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                              "-nodes", "-keyout", keyPath, "-out", certificatePath, "-days", "2", "-subj",
-                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
-    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit ||
-        openssl.exitCode() != 0) {
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-keyout", keyPath, "-out", certificatePath, "-days", "2", "-subj", "/CN=127.0.0.1",
+                              "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    if (!openssl.waitForFinished(30000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
         qCWarning(lcSandbox).noquote() << "openssl failed:" << openssl.errorString()
                                        << QString::fromLocal8Bit(openssl.readAllStandardError());
         return std::nullopt;

@@ -2,21 +2,24 @@
 
 #include <QRandomGenerator>
 
-TokenPair TokenStore::issue(const QString &mobile, int lifetimeSeconds) {
+TokenPair TokenStore::issue(const QString &mobile, int lifetimeSeconds)
+{
     TokenPair pair{"at" + randomText(30), "rt" + randomText(30)};
     m_access.insert(pair.accessToken, {mobile, QDeadlineTimer(qint64(lifetimeSeconds) * 1000)});
     m_refresh.insert(pair.refreshToken, mobile);
     return pair;
 }
 
-std::optional<QString> TokenStore::userOf(const QString &accessToken) const {
+std::optional<QString> TokenStore::userOf(const QString &accessToken) const
+{
     const auto it = m_access.constFind(accessToken);
     if (it == m_access.constEnd() || it->expiry.hasExpired())
         return std::nullopt;
     return it->mobile;
 }
 
-std::optional<QString> TokenStore::takeRefreshToken(const QString &refreshToken) {
+std::optional<QString> TokenStore::takeRefreshToken(const QString &refreshToken)
+{
     const auto it = m_refresh.find(refreshToken);
     if (it == m_refresh.end())
         return std::nullopt;
@@ -25,13 +28,15 @@ std::optional<QString> TokenStore::takeRefreshToken(const QString &refreshToken)
     return mobile;
 }
 
-QString TokenStore::issueAuthCode(const QString &mobile) {
+QString TokenStore::issueAuthCode(const QString &mobile)
+{
     const QString code = "ac" + randomText(22);
     m_authCodes.insert(code, mobile);
     return code;
 }
 
-std::optional<QString> TokenStore::takeAuthCode(const QString &code) {
+std::optional<QString> TokenStore::takeAuthCode(const QString &code)
+{
     const auto it = m_authCodes.find(code);
     if (it == m_authCodes.end())
         return std::nullopt;
@@ -40,13 +45,15 @@ std::optional<QString> TokenStore::takeAuthCode(const QString &code) {
     return mobile;
 }
 
-void TokenStore::clear() {
+void TokenStore::clear()
+{
     m_access.clear();
     m_refresh.clear();
     m_authCodes.clear();
 }
 
-QString TokenStore::randomText(int length) {
+QString TokenStore::randomText(int length)
+{
     static const QString alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     QString text;
     text.reserve(length);

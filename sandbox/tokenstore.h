@@ -9,7 +9,8 @@
 #include <optional>
 
 // Access tokens with their lifetime, single-use refresh tokens and authorization codes.
-class TokenStore {
+class TokenStore
+{
 public:
     TokenPair issue(const QString &mobile, int lifetimeSeconds);
     // The user of an access token that has not expired.
@@ -25,7 +26,8 @@ public:
     static QString randomText(int length);
 
 private:
-    struct Access {
+    struct Access
+    {
         QString mobile;
         QDeadlineTimer expiry;
     };

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct PageFile {
+struct PageFile
+{
     QString fileName;
     QByteArray contentType;
 };
@@ -35,18 +36,20 @@ const QHash<QString, PageFile> staticFiles{
 const QString sizedDownloadPath = "/downloads/ledger-2024.dat";
 const QString streamedDownloadPath = "/downloads/journal-2024.csv";
 
-bool isDynamic(const QString &path) {
+bool isDynamic(const QString &path)
+{
     return path.endsWith(".ashx") || path.endsWith(".aspx");
 }
 
-Reply unauthorized(const QString &path) {
-    Reply reply = path.endsWith(".ashx")
-                      ? Reply::json({{"status", "401"}, {"message", "未登录或登录已过期"}}, 401)
-                      : Reply::html(PageTemplate::file("Unauthorized.html"), 401);
+Reply unauthorized(const QString &path)
+{
+    Reply reply = path.endsWith(".ashx") ? Reply::json({{"status", "401"}, {"message", "未登录或登录已过期"}}, 401)
+                                         : Reply::html(PageTemplate::file("Unauthorized.html"), 401);
     return reply.addHeader("WWW-Authenticate", "Bearer realm=\"verdo\"");
 }
 
-QByteArray sizedDownload() {
+QByteArray sizedDownload()
+{
     static const QByteArray content = [] {
         QByteArray bytes(3 * 1024 * 1024, '\0');
         for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -56,7 +59,8 @@ QByteArray sizedDownload() {
     return content;
 }
 
-QByteArray streamedDownload() {
+QByteArray streamedDownload()
+{
     static const QByteArray content = [] {
         QByteArray csv = "日期,凭证号,科目,借方,贷方\n";
         for (int row = 1; csv.size() < 1536 * 1024; ++row) {
@@ -71,20 +75,24 @@ QByteArray streamedDownload() {
     return content;
 }
 
-Reply attachment(Reply reply, const QByteArray &fileName) {
+Reply attachment(Reply reply, const QByteArray &fileName)
+{
     return reply.addHeader("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
 }
 
-QString periodText(const AccountSet *set) {
+QString periodText(const AccountSet *set)
+{
     return set ? QStringLiteral("%1年%2期").arg(set->year, set->month) : QString();
 }
 
-QJsonObject setJson(const AccountSet &set) {
+QJsonObject setJson(const AccountSet &set)
+{
     return {{"ASID", set.asid}, {"ASName", set.name}, {"AccountStandard", set.standard}};
 }
 
 // The account set a page shows: the one named by its appasid, else the current one.
-const AccountSet *pageSet(const ReceivedRequest &request, const SandboxUser &user) {
+const AccountSet *pageSet(const ReceivedRequest &request, const SandboxUser &user)
+{
     if (request.hasQueryItem("appasid")) {
         const std::optional<int> asid = AccountStore::decryptId(request.queryValue("appasid"));
         if (asid)
@@ -94,7 +102,8 @@ const AccountSet *pageSet(const ReceivedRequest &request, const SandboxUser &use
 }
 
 QJsonObject menuEntry(int id, const QString &name, const QString &url, int parent, int order,
-                      const QJsonArray &children = {}, int isBlank = 0) {
+                      const QJsonArray &children = {}, int isBlank = 0)
+{
     const QJsonObject node{{"functionId", id},   {"functionName", name},
                            {"url", url},         {"parent", parent},
                            {"order", order},     {"fType", children.isEmpty() ? 1 : 0},
@@ -106,9 +115,12 @@ QJsonObject menuEntry(int id, const QString &name, const QString &url, int paren
 } // namespace
 
 WebApp::WebApp(SandboxState &state)
-    : m_state(state) {}
+    : m_state(state)
+{
+}
 
-std::optional<Reply> WebApp::handle(const ReceivedRequest &request) {
+std::optional<Reply> WebApp::handle(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     if (std::optional<Reply> file = publicFile(path))
         return file;
@@ -128,22 +140,23 @@ std::optional<Reply> WebApp::handle(const ReceivedRequest &request) {
     return Reply::notFound();
 }
 
-std::optional<Reply> WebApp::publicFile(const QString &path) {
+std::optional<Reply> WebApp::publicFile(const QString &path)
+{
     const auto file = staticFiles.constFind(path);
     if (file != staticFiles.constEnd())
         return Reply::data(file->contentType, PageTemplate::file(file->fileName));
     if (path == sizedDownloadPath)
         return attachment(Reply::data("application/octet-stream", sizedDownload()), "ledger-2024.dat");
     if (path == streamedDownloadPath) {
-        Reply reply =
-            attachment(Reply::data("text/csv; charset=utf-8", streamedDownload()), "journal-2024.csv");
+        Reply reply = attachment(Reply::data("text/csv; charset=utf-8", streamedDownload()), "journal-2024.csv");
         reply.streamed = true;
         return reply;
     }
     return std::nullopt;
 }
 
-std::optional<Reply> WebApp::handler(const ReceivedRequest &request, SandboxUser &user) {
+std::optional<Reply> WebApp::handler(const ReceivedRequest &request, SandboxUser &user)
+{
     const QString path = request.routePath();
     if (path == "/masterpages/services/getaccountlist.ashx")
         return accountList(user);
@@ -160,7 +173,8 @@ std::optional<Reply> WebApp::handler(const ReceivedRequest &request, SandboxUser
     return std::nullopt;
 }
 
-std::optional<Reply> WebApp::page(const ReceivedRequest &request, SandboxUser &user) {
+std::optional<Reply> WebApp::page(const ReceivedRequest &request, SandboxUser &user)
+{
     const auto file = dynamicPages.constFind(request.routePath());
     if (file == dynamicPages.constEnd())
         return std::nullopt;
@@ -192,7 +206,8 @@ std::optional<Reply> WebApp::page(const ReceivedRequest &request, SandboxUser &u
                            .render());
 }
 
-QJsonObject WebApp::menuTree() const {
+QJsonObject WebApp::menuTree() const
+{
     const QString maker = m_state.makerBase();
     QList<QJsonObject> entries{
         menuEntry(101, "凭证", "", 0, 1,
@@ -222,7 +237,8 @@ QJsonObject WebApp::menuTree() const {
     return {{"children", children}};
 }
 
-Reply WebApp::accountList(const SandboxUser &user) const {
+Reply WebApp::accountList(const SandboxUser &user) const
+{
     const AccountSet *current = AccountStore::currentSet(user);
     QJsonArray list;
     for (const AccountSet &set : user.sets)
@@ -234,38 +250,39 @@ Reply WebApp::accountList(const SandboxUser &user) const {
                         {"AccountList", list}});
 }
 
-Reply WebApp::switchAccountSet(const ReceivedRequest &request, SandboxUser &user) {
+Reply WebApp::switchAccountSet(const ReceivedRequest &request, SandboxUser &user)
+{
     bool number = false;
     const int asid = request.formFields().value("AS_ID").toInt(&number);
     if (!number || !m_state.accounts.switchTo(user, asid))
         return Reply::json({{"status", "500"}, {"message", "账套不存在"}});
-    return Reply::json({{"status", "200"},
-                        {"urlTarget", "/App/ClientDefault.aspx?appasid=" + AccountStore::encryptId(asid)}});
+    return Reply::json(
+        {{"status", "200"}, {"urlTarget", "/App/ClientDefault.aspx?appasid=" + AccountStore::encryptId(asid)}});
 }
 
-Reply WebApp::initAccountSet(const SandboxUser &user) const {
+Reply WebApp::initAccountSet(const SandboxUser &user) const
+{
     const AccountSet *current = AccountStore::currentSet(user);
     if (!current)
         return Reply::json({{"R", 1}, {"SubSc", 0}, {"Msg", "请先创建账套"}});
     return Reply::json({{"R", 0}, {"SubSc", 0}, {"Msg", AccountStore::encryptId(current->asid)}});
 }
 
-Reply WebApp::createAccountSet(const ReceivedRequest &request, SandboxUser &user) {
+Reply WebApp::createAccountSet(const ReceivedRequest &request, SandboxUser &user)
+{
     if (request.method != "POST")
         return Reply::json({{"status", "405"}}, 405);
     const QHash<QString, QString> form = request.formFields();
     const QString name = form.value("ASName").trimmed();
     if (name.isEmpty())
         return Reply::json({{"status", "400"}, {"message", "账套名称不能为空"}});
-    const AccountSet &set =
-        m_state.accounts.createSet(user, name, form.value("AccountStandard", "1").toInt());
-    return Reply::json({{"status", "200"},
-                        {"ASID", set.asid},
-                        {"ASName", set.name},
-                        {"EncriyAS", AccountStore::encryptId(set.asid)}});
+    const AccountSet &set = m_state.accounts.createSet(user, name, form.value("AccountStandard", "1").toInt());
+    return Reply::json(
+        {{"status", "200"}, {"ASID", set.asid}, {"ASName", set.name}, {"EncriyAS", AccountStore::encryptId(set.asid)}});
 }
 
-Reply WebApp::reportData(const ReceivedRequest &request, const SandboxUser &user) {
+Reply WebApp::reportData(const ReceivedRequest &request, const SandboxUser &user)
+{
     const AccountSet *set = pageSet(request, user);
     QJsonArray rows;
     const QList<std::pair<QString, QString>> accounts{{"1001", "库存现金"},

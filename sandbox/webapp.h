@@ -13,7 +13,8 @@ struct SandboxUser;
 
 // The web application server: account-set and menu handlers, menu icons, the application's
 // pages and downloads. Every path ending in .ashx or .aspx needs the user's token.
-class WebApp {
+class WebApp
+{
 public:
     explicit WebApp(SandboxState &state);
 

@@ -8,14 +8,16 @@
 #include <QUrl>
 
 WeChatApi::WeChatApi(SandboxState &state)
-    : m_state(state) {}
+    : m_state(state)
+{
+}
 
-std::optional<Reply> WeChatApi::handle(const ReceivedRequest &request) {
+std::optional<Reply> WeChatApi::handle(const ReceivedRequest &request)
+{
     const QString path = request.routePath();
     const QString sceneId = request.queryValue("sceneid");
     if (path == "/api/wxqrtoken.ashx")
-        return Reply::json(
-            {{"State", true}, {"Data", QJsonObject{{"SceneId", m_state.challenges.openScene()}}}});
+        return Reply::json({{"State", true}, {"Data", QJsonObject{{"SceneId", m_state.challenges.openScene()}}}});
     if (path == "/api/qrcodeproxy.ashx") {
         if (!m_state.challenges.hasScene(sceneId))
             return Reply::notFound();
@@ -26,7 +28,7 @@ std::optional<Reply> WeChatApi::handle(const ReceivedRequest &request) {
     return std::nullopt;
 }
 
-QString WeChatApi::scanPageUrl(const QString &sceneId) const {
-    return m_state.serviceBase() +
-           "/_sandbox/scan?sceneid=" + QString::fromLatin1(QUrl::toPercentEncoding(sceneId));
+QString WeChatApi::scanPageUrl(const QString &sceneId) const
+{
+    return m_state.serviceBase() + "/_sandbox/scan?sceneid=" + QString::fromLatin1(QUrl::toPercentEncoding(sceneId));
 }

@@ -8,7 +8,8 @@ class ReceivedRequest;
 struct SandboxState;
 
 // The API server's WeChat QR sign-in: scenes, their QR pictures and the scan check.
-class WeChatApi {
+class WeChatApi
+{
 public:
     explicit WeChatApi(SandboxState &state);
 

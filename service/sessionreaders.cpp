@@ -60,8 +60,8 @@ bool readAccountSetList(const QByteArray &body, GlobalData &data)
         const QJsonArray sets = reply.value(u"AccountList").toArray();
         for (const QJsonValue &element : sets) {
             const QJsonObject set = element.toObject();
-            list.AccountList.append({intOf(set.value(u"ASID")), set.value(u"ASName").toString(),
-                                     intOf(set.value(u"AccountStandard"))});
+            list.AccountList.append(
+                {intOf(set.value(u"ASID")), set.value(u"ASName").toString(), intOf(set.value(u"AccountStandard"))});
         }
         data.m_lMAccountSetList = list;
         data.m_encryptASID = list.CurrentEncriyAS;

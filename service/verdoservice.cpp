@@ -197,8 +197,8 @@ void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> p
         return;
     }
 
-    QNetworkRequest request
-        = buildFormRequest(address, headers, globalData->m_userToken.m_accessToken, transferTimeoutMs);
+    QNetworkRequest request =
+        buildFormRequest(address, headers, globalData->m_userToken.m_accessToken, transferTimeoutMs);
     QNetworkReply *reply = nullptr;
     if (get) {
         if (!query.isEmpty()) {
@@ -235,7 +235,8 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
         qCDebug(lcService) << "resolve Json failed";
         break;
     case 302:
-        qCDebug(lcService).noquote() << reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
+        qCDebug(lcService).noquote()
+            << reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
         break;
     default:
         break;

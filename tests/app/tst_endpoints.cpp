@@ -13,15 +13,24 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sign-in") << "Account.signInUrl" << "https://auth.verdoacc.example/v2/oauth/token";
-        QTest::newRow("main domain") << "Acc.mainDomainUrl" << "https://app.verdoacc.example";
-        QTest::newRow("site setting") << "Site.serviceDomain" << "verdoacc.example";
-        QTest::newRow("other letter case") << "Account.SignInUrl" << "";
-        QTest::newRow("table letter case") << "account.signInUrl" << "";
-        QTest::newRow("missing table") << "Nothing.signInUrl" << "";
-        QTest::newRow("missing entry") << "Acc.nothing" << "";
-        QTest::newRow("no dot") << "Account" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("sign-in") << "Account.signInUrl"
+                                 << "https://auth.verdoacc.example/v2/oauth/token";
+        QTest::newRow("main domain") << "Acc.mainDomainUrl"
+                                     << "https://app.verdoacc.example";
+        QTest::newRow("site setting") << "Site.serviceDomain"
+                                      << "verdoacc.example";
+        QTest::newRow("other letter case") << "Account.SignInUrl"
+                                           << "";
+        QTest::newRow("table letter case") << "account.signInUrl"
+                                           << "";
+        QTest::newRow("missing table") << "Nothing.signInUrl"
+                                       << "";
+        QTest::newRow("missing entry") << "Acc.nothing"
+                                       << "";
+        QTest::newRow("no dot") << "Account"
+                                << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void compiledTables()
     {
@@ -56,7 +65,7 @@ private slots:
 
         qputenv("VERDO_ENDPOINTS_DIR", dir.path().toUtf8());
         QCOMPARE(getEndpointUrl("Account.signInUrl"), QString("http://127.0.0.1:1/v2/oauth/token"));
-        QCOMPARE(getEndpointUrl("Account.n"), QString()); // not a string
+        QCOMPARE(getEndpointUrl("Account.n"), QString());         // not a string
         QCOMPARE(getEndpointUrl("Acc.mainDomainUrl"), QString()); // only the folder's tables count
         QTest::ignoreMessage(QtDebugMsg, "resolve Json failed");
         QCOMPARE(getEndpointUrl("Broken.a"), QString());

@@ -18,18 +18,20 @@ private slots:
         QTest::addColumn<FormFields>("fields");
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("password grant order")
-            << FormFields{{"username", "139"}, {"password", "abc"}, {"grant_type", "password"},
-                          {"client_secret", "s"}, {"client_id", "1"}}
+            << FormFields{{"username", "139"},
+                          {"password", "abc"},
+                          {"grant_type", "password"},
+                          {"client_secret", "s"},
+                          {"client_id", "1"}}
             << QByteArray("client_id=1&client_secret=s&grant_type=password&password=abc&username=139");
         QTest::newRow("reserved characters")
             << FormFields{{"password", "a&b=c+d%e f"}} << QByteArray("password=a%26b%3Dc%2Bd%25e%20f");
-        QTest::newRow("utf-8 and unreserved") << FormFields{{"k", QString::fromUtf8("密-._~")}}
-                                              << QByteArray("k=%E5%AF%86-._~");
-        QTest::newRow("empty last value") << FormFields{{"code", "x"}, {"redirect_uri", ""}}
-                                          << QByteArray("code=x&redirect_uri=");
-        QTest::newRow("upper case sorts first")
-            << FormFields{{"ClientId", "1"}, {"client", "2"}, {"Mobile", "3"}}
-            << QByteArray("ClientId=1&Mobile=3&client=2");
+        QTest::newRow("utf-8 and unreserved")
+            << FormFields{{"k", QString::fromUtf8("密-._~")}} << QByteArray("k=%E5%AF%86-._~");
+        QTest::newRow("empty last value")
+            << FormFields{{"code", "x"}, {"redirect_uri", ""}} << QByteArray("code=x&redirect_uri=");
+        QTest::newRow("upper case sorts first") << FormFields{{"ClientId", "1"}, {"client", "2"}, {"Mobile", "3"}}
+                                                << QByteArray("ClientId=1&Mobile=3&client=2");
         QTest::newRow("address") << FormFields{{"RedirectUrl", "https://a.example"}}
                                  << QByteArray("RedirectUrl=https%3A%2F%2Fa.example");
         QTest::newRow("nothing") << FormFields{} << QByteArray();
@@ -59,8 +61,8 @@ private slots:
         const QNetworkRequest service = buildFormRequest("https://a.example", headers, QString("tok"), 30000);
         QCOMPARE(service.rawHeader("Authorization"), QByteArray("Bearer tok"));
         QCOMPARE(service.transferTimeout(), 30000);
-        const QNetworkRequest noCredentials
-            = buildFormRequest("https://a.example", {{"WithCredentials", "false"}}, QString("tok"));
+        const QNetworkRequest noCredentials =
+            buildFormRequest("https://a.example", {{"WithCredentials", "false"}}, QString("tok"));
         QVERIFY(!noCredentials.hasRawHeader("Authorization"));
     }
 
@@ -73,16 +75,20 @@ private slots:
         QTest::addColumn<int>("expiresIn");
         // The session starts with refresh token "old" and a lifetime of 100.
         QTest::newRow("full") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":7200})") << true
-                              << "a" << "r" << 7200;
+                              << "a"
+                              << "r" << 7200;
         QTest::newRow("empty access token still signs in")
-            << QByteArray(R"({"access_token":"","expires_in":7200})") << true << "" << "old" << 7200;
-        QTest::newRow("no expires_in keeps it") << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << true
-                                                << "a" << "r" << 100;
-        QTest::newRow("expires_in as text") << QByteArray(R"({"access_token":"a","expires_in":"7200"})") << true
-                                            << "a" << "old" << 0;
+            << QByteArray(R"({"access_token":"","expires_in":7200})") << true << ""
+            << "old" << 7200;
+        QTest::newRow("no expires_in keeps it")
+            << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << true << "a"
+            << "r" << 100;
+        QTest::newRow("expires_in as text") << QByteArray(R"({"access_token":"a","expires_in":"7200"})") << true << "a"
+                                            << "old" << 0;
         QTest::newRow("no access token") << QByteArray(R"({"refresh_token":"r","error":"x"})") << false << ""
                                          << "r" << 100;
-        QTest::newRow("non-string token") << QByteArray(R"({"access_token":5})") << true << "" << "old" << 100;
+        QTest::newRow("non-string token") << QByteArray(R"({"access_token":5})") << true << ""
+                                          << "old" << 100;
     }
     void tokenReply()
     {
@@ -106,12 +112,13 @@ private slots:
     {
         QTest::addColumn<QString>("masked");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("json tokens") << SecretMask::jsonBody(
-            R"({"access_token": "a\"b", "refresh_token":"r","expires_in":7200,"AuthCode":12})")
-                                     << R"({"access_token": "******", "refresh_token":"******","expires_in":7200,"AuthCode":"******"})";
+        QTest::newRow("json tokens")
+            << SecretMask::jsonBody(R"({"access_token": "a\"b", "refresh_token":"r","expires_in":7200,"AuthCode":12})")
+            << R"({"access_token": "******", "refresh_token":"******","expires_in":7200,"AuthCode":"******"})";
         QTest::newRow("json state") << SecretMask::jsonBody(R"({"state":"code1"})", {"state"})
                                     << R"({"state":"******"})";
-        QTest::newRow("form") << SecretMask::formBody("grant_type=authorization_code&code=x%2B&client_id=1&client_secret=k")
+        QTest::newRow("form") << SecretMask::formBody(
+            "grant_type=authorization_code&code=x%2B&client_id=1&client_secret=k")
                               << "grant_type=authorization_code&code=******&client_id=1&client_secret=******";
         QTest::newRow("url") << SecretMask::url("https://a.example/p?x=1&access_token=tok#f")
                              << "https://a.example/p?x=1&access_token=***#f";

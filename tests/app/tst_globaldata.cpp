@@ -73,9 +73,10 @@ private slots:
                                    << true << true << QString("139") << QString("/x");
         QTest::newRow("json booleans read as false")
             << QByteArray(R"({"re":true,"isautologin":true})") << true << false << false << QString("") << QString("");
-        QTest::newRow("non-string user") << QByteArray(R"({"u":139})") << true << false << false << QString("") << QString("");
-        QTest::newRow("empty downfoler gets default") << QByteArray(R"({"downfoler":""})") << true << false << false
-                                                      << QString("") << QString("");
+        QTest::newRow("non-string user") << QByteArray(R"({"u":139})") << true << false << false << QString("")
+                                         << QString("");
+        QTest::newRow("empty downfoler gets default")
+            << QByteArray(R"({"downfoler":""})") << true << false << false << QString("") << QString("");
         QTest::newRow("invalid json") << QByteArray("{re:1") << false << false << false << QString("") << QString("");
         QTest::newRow("array") << QByteArray("[1]") << false << false << false << QString("") << QString("");
     }

@@ -56,7 +56,8 @@ private slots:
 
     void keysArePerUser()
     {
-        QVERIFY(SingleInstance::perUserKey("VerdoClientAcc", 1000) != SingleInstance::perUserKey("VerdoClientAcc", 1001));
+        QVERIFY(SingleInstance::perUserKey("VerdoClientAcc", 1000)
+                != SingleInstance::perUserKey("VerdoClientAcc", 1001));
         QCOMPARE(SingleInstance().key(), SingleInstance::perUserKey("VerdoClientAcc", ::getuid()));
     }
 };

@@ -28,7 +28,8 @@ namespace {
 constexpr int loadTimeout = 30000;
 constexpr qint64 downloadSize = 6 * 1024 * 1024 + 123;
 
-struct Invocation {
+struct Invocation
+{
     int browserId;
     int frameId;
     QString method;
@@ -36,13 +37,15 @@ struct Invocation {
     QUrl frameUrl;
 };
 
-struct Navigation {
+struct Navigation
+{
     QUrl url;
     bool isMainFrame;
 };
 
 // Records every notification of the view so that tests can wait for them.
-class ObservedView : public QCefView {
+class ObservedView : public QCefView
+{
 public:
     using QCefView::QCefView;
 
@@ -56,7 +59,8 @@ public:
     QString blockedPath;
     QString downloadTarget;
 
-    QList<Invocation> invocationsOf(const QString &method) const {
+    QList<Invocation> invocationsOf(const QString &method) const
+    {
         QList<Invocation> found;
         for (const Invocation &invocation : invocations) {
             if (invocation.method == method)
@@ -68,36 +72,41 @@ public:
     bool loadsFinished() const { return !loadEvents.isEmpty() && loadEvents.constLast() == "state 0"; }
 
 protected:
-    void onLoadingStateChanged(bool isLoading, bool, bool) override {
+    void onLoadingStateChanged(bool isLoading, bool, bool) override
+    {
         loadEvents.append(QStringLiteral("state %1").arg(isLoading));
     }
     void onLoadStart() override { loadEvents.append(QStringLiteral("start")); }
-    void onLoadEnd(int httpStatusCode, long frameKind) override {
+    void onLoadEnd(int httpStatusCode, long frameKind) override
+    {
         loadEvents.append(QStringLiteral("end %1 %2").arg(httpStatusCode).arg(frameKind));
     }
-    void onLoadError(int errorCode, const QString &, const QString &) override {
+    void onLoadError(int errorCode, const QString &, const QString &) override
+    {
         loadEvents.append(QStringLiteral("error %1").arg(errorCode));
     }
     void onQCefUrlRequest(const QString &url) override { urlRequests.append(url); }
-    void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
-                              const QVariantList &arguments) override {
+    void onInvokeMethodNotify(int browserId, int frameId, const QString &method, const QVariantList &arguments) override
+    {
         invocations.append({browserId, frameId, method, arguments, invokingFrameUrl()});
     }
-    void onBeforeDownload(QCefDownloadItemInfo *item) override {
+    void onBeforeDownload(QCefDownloadItemInfo *item) override
+    {
         downloads.append(item);
-        connect(item, &QCefDownloadItemInfo::updated, this,
-                [this, item] { downloadStates.append(item->GetState()); });
+        connect(item, &QCefDownloadItemInfo::updated, this, [this, item] { downloadStates.append(item->GetState()); });
         if (!downloadTarget.isEmpty())
             item->SetPath(downloadTarget);
     }
-    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool) override {
+    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool) override
+    {
         navigations.append({url, isMainFrame});
         return url.path() != blockedPath;
     }
     void contextMenuEvent(QContextMenuEvent *event) override { contextMenus.append(event->pos()); }
 };
 
-struct SeenRequest {
+struct SeenRequest
+{
     QString url;
     QString firstPartyUrl;
     QString method;
@@ -105,11 +114,13 @@ struct SeenRequest {
     bool onGuiThread;
 };
 
-class HeaderInterceptor : public QCefRequestInterceptor {
+class HeaderInterceptor : public QCefRequestInterceptor
+{
 public:
     QList<SeenRequest> seen;
 
-    void onBeforeRequest(QCefReqeustInfo *request) override {
+    void onBeforeRequest(QCefReqeustInfo *request) override
+    {
         seen.append({request->GetUrl(), request->GetFirstPartyUrl(), request->GetMethod(),
                      request->IsMainFrameNavigation(), QThread::currentThread() == qApp->thread()});
         request->AppendHeader("X-Verdo-Test", "added");
@@ -118,7 +129,8 @@ public:
             request->Redirect(url.resolved(QUrl("/echo?from=old")).toString());
     }
 
-    const SeenRequest *find(const QString &path) const {
+    const SeenRequest *find(const QString &path) const
+    {
         for (const SeenRequest &request : seen) {
             if (QUrl(request.url).path() == path)
                 return &request;
@@ -127,20 +139,23 @@ public:
     }
 };
 
-struct ServedRequest {
+struct ServedRequest
+{
     QString query;
     QByteArray userAgent;
     QByteArray acceptLanguage;
     QByteArray testHeader;
 };
 
-QHttpServerResponse html(const QString &body) {
+QHttpServerResponse html(const QString &body)
+{
     return QHttpServerResponse("text/html", body.toUtf8());
 }
 
 } // namespace
 
-class TestBrowserLayer : public QObject {
+class TestBrowserLayer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -156,9 +171,7 @@ private slots:
     void navigationAndUserInput();
 
 private:
-    QString address(const QString &path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
-    }
+    QString address(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
     void record(const QString &path, const QHttpServerRequest &request);
     static void loadAndWait(ObservedView &view, const QString &url);
 
@@ -169,18 +182,21 @@ private:
     QHash<QString, QList<ServedRequest>> m_served;
 };
 
-void TestBrowserLayer::record(const QString &path, const QHttpServerRequest &request) {
-    m_served[path].append({request.query().toString(), request.value("User-Agent"),
-                           request.value("Accept-Language"), request.value("X-Verdo-Test")});
+void TestBrowserLayer::record(const QString &path, const QHttpServerRequest &request)
+{
+    m_served[path].append({request.query().toString(), request.value("User-Agent"), request.value("Accept-Language"),
+                           request.value("X-Verdo-Test")});
 }
 
-void TestBrowserLayer::loadAndWait(ObservedView &view, const QString &url) {
+void TestBrowserLayer::loadAndWait(ObservedView &view, const QString &url)
+{
     view.loadEvents.clear();
     view.navigateToUrl(url);
     QTRY_VERIFY_WITH_TIMEOUT(view.loadsFinished(), loadTimeout);
 }
 
-void TestBrowserLayer::initTestCase() {
+void TestBrowserLayer::initTestCase()
+{
     QVERIFY(m_cacheDir.isValid());
     QVERIFY(m_downloadDir.isValid());
 
@@ -209,9 +225,8 @@ QCefClient.addEventListener('ping', function (event) { QCefClient.invokeMethod('
 QCefClient.invokeMethod('fromFrame', typeof window.QCefClient);
 </script>)");
     });
-    m_server.route("/foreign", [] {
-        return html("<script>parent.postMessage(typeof window.QCefClient, '*');</script>");
-    });
+    m_server.route("/foreign",
+                   [] { return html("<script>parent.postMessage(typeof window.QCefClient, '*');</script>"); });
     m_server.route("/echo", [this](const QHttpServerRequest &request) {
         record("/echo", request);
         return html(R"(<img src="/pixel"><script>
@@ -246,7 +261,8 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QCefSetting::setCachePath(m_cacheDir.path());
 }
 
-void TestBrowserLayer::loadNotifications_data() {
+void TestBrowserLayer::loadNotifications_data()
+{
     QTest::addColumn<QString>("url");
     QTest::addColumn<QStringList>("events");
 
@@ -256,13 +272,13 @@ void TestBrowserLayer::loadNotifications_data() {
     closed.close();
 
     QTest::newRow("ok") << address("/plain") << QStringList{"state 1", "start", "end 200 0", "state 0"};
-    QTest::newRow("http 404") << address("/missing")
-                              << QStringList{"state 1", "start", "end 404 0", "state 0"};
-    QTest::newRow("connection refused")
-        << refused << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
+    QTest::newRow("http 404") << address("/missing") << QStringList{"state 1", "start", "end 404 0", "state 0"};
+    QTest::newRow("connection refused") << refused
+                                        << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
 }
 
-void TestBrowserLayer::loadNotifications() {
+void TestBrowserLayer::loadNotifications()
+{
     QFETCH(QString, url);
     QFETCH(QStringList, events);
 
@@ -272,7 +288,8 @@ void TestBrowserLayer::loadNotifications() {
     QCOMPARE(view.url(), QUrl(url));
 }
 
-void TestBrowserLayer::bridgeReachesViewFromPageAndFrames() {
+void TestBrowserLayer::bridgeReachesViewFromPageAndFrames()
+{
     ObservedView view;
     view.show();
     loadAndWait(view, address("/page"));
@@ -298,7 +315,8 @@ void TestBrowserLayer::bridgeReachesViewFromPageAndFrames() {
     QCOMPARE(view.invocationsOf("ran").constFirst().arguments, (QVariantList{42.0, "/page"}));
 }
 
-void TestBrowserLayer::broadcastReachesListeners() {
+void TestBrowserLayer::broadcastReachesListeners()
+{
     ObservedView view;
     view.show();
     loadAndWait(view, address("/page"));
@@ -340,7 +358,8 @@ void TestBrowserLayer::broadcastReachesListeners() {
     QCOMPARE(heardBy, (QStringList{"frame", "main-first"}));
 }
 
-void TestBrowserLayer::settingsReachTheEngine() {
+void TestBrowserLayer::settingsReachTheEngine()
+{
     ObservedView view;
     view.show();
     loadAndWait(view, address("/echo"));
@@ -351,15 +370,15 @@ void TestBrowserLayer::settingsReachTheEngine() {
     QVERIFY2(served.acceptLanguage.startsWith("de-CH"), served.acceptLanguage);
     QCOMPARE(view.invocationsOf("languages").constFirst().arguments, (QVariantList{"fr-FR", "de-CH"}));
     QTRY_VERIFY(QFileInfo(m_cacheDir.filePath("Cache")).isDir());
-    QVERIFY(qgetenv("QTWEBENGINEPROCESS_PATH") !=
-            QFile::encodeName(m_cacheDir.filePath("missing/QCefWing.exe")));
+    QVERIFY(qgetenv("QTWEBENGINEPROCESS_PATH") != QFile::encodeName(m_cacheDir.filePath("missing/QCefWing.exe")));
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
 #endif
 }
 
-void TestBrowserLayer::interceptorSeesAndChangesRequests() {
+void TestBrowserLayer::interceptorSeesAndChangesRequests()
+{
     HeaderInterceptor interceptor;
     ObservedView view;
     view.setRequestInterceptor(&interceptor);
@@ -392,7 +411,8 @@ void TestBrowserLayer::interceptorSeesAndChangesRequests() {
     QCOMPARE(m_served.value("/echo").constLast().testHeader, QByteArray());
 }
 
-void TestBrowserLayer::downloads_data() {
+void TestBrowserLayer::downloads_data()
+{
     QTest::addColumn<bool>("choosePath");
     QTest::addColumn<int>("finalState");
 
@@ -400,7 +420,8 @@ void TestBrowserLayer::downloads_data() {
     QTest::newRow("no path: cancelled") << false << 1;
 }
 
-void TestBrowserLayer::downloads() {
+void TestBrowserLayer::downloads()
+{
     QFETCH(bool, choosePath);
     QFETCH(int, finalState);
 
@@ -435,7 +456,8 @@ void TestBrowserLayer::downloads() {
     QCOMPARE(QFileInfo(target).size(), choosePath ? downloadSize : 0);
 }
 
-void TestBrowserLayer::navigationAndUserInput() {
+void TestBrowserLayer::navigationAndUserInput()
+{
     ObservedView view;
     view.blockedPath = "/blocked";
     view.resize(400, 400);
@@ -459,9 +481,9 @@ void TestBrowserLayer::navigationAndUserInput() {
     // The page takes input only once Chromium has drawn it; until then a click is lost, so click again.
     QWidget *input = view.findChild<QWebEngineView *>()->focusProxy();
     QVERIFY(input);
-    QTRY_VERIFY_WITH_TIMEOUT((QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50)), QTest::qWait(100),
-                              !view.urlRequests.isEmpty()),
-                             loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(50, 50)), QTest::qWait(100), !view.urlRequests.isEmpty()),
+        loadTimeout);
     QCOMPARE(view.urlRequests.constFirst(), QString("qcef://open/report"));
     QCOMPARE(view.url(), QUrl(address("/links")));
 

@@ -45,11 +45,14 @@ private slots:
     {
         VerdoMessageBox box;
         box.setMessage("t", "x", 1);
-        QTimer::singleShot(0, &box, [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnMsgBoxOk"), Qt::LeftButton); });
+        QTimer::singleShot(0, &box,
+                           [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnMsgBoxOk"), Qt::LeftButton); });
         QCOMPARE(box.exec(), 1);
-        QTimer::singleShot(0, &box, [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnCancel"), Qt::LeftButton); });
+        QTimer::singleShot(0, &box,
+                           [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnCancel"), Qt::LeftButton); });
         QCOMPARE(box.exec(), 0);
-        QTimer::singleShot(0, &box, [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnExit"), Qt::LeftButton); });
+        QTimer::singleShot(0, &box,
+                           [&] { QTest::mouseClick(box.findChild<QPushButton *>("btnExit"), Qt::LeftButton); });
         QCOMPARE(box.exec(), 0);
     }
 

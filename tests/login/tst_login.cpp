@@ -34,11 +34,7 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
-    template<typename T>
-    static T *child(QWidget *parent, const char *name)
-    {
-        return parent->findChild<T *>(name);
-    }
+    template <typename T> static T *child(QWidget *parent, const char *name) { return parent->findChild<T *>(name); }
     static void click(QWidget *parent, const char *button)
     {
         QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
@@ -83,8 +79,8 @@ private slots:
         QCOMPARE(data.m_userToken.m_expiresIn, 7200);
         const QList<ReceivedRequest> grants = fixture.server.requestsTo("/v2/oauth/token");
         QCOMPARE(grants.size(), 1);
-        QCOMPARE(grants[0].body, QByteArray("client_id=") + BuildConfig::clientId + "&client_secret="
-                                     + BuildConfig::oauthClientSecret
+        QCOMPARE(grants[0].body, QByteArray("client_id=") + BuildConfig::clientId
+                                     + "&client_secret=" + BuildConfig::oauthClientSecret
                                      + "&grant_type=password&password=demo123&username=13800000000");
         QCOMPARE(grants[0].header("User-Agent"), QByteArray("verdoClient"));
         QCOMPARE(grants[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
@@ -104,11 +100,16 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("faultStatus");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("empty user name") << "" << "demo123" << 0 << "密码不能为空";
-        QTest::newRow("empty password") << "13800000000" << "" << 0 << "密码不能为空";
-        QTest::newRow("wrong password (400)") << "13800000000" << "nope" << 0 << "登录失败，请检查用户名密码";
-        QTest::newRow("server error 500") << "13800000000" << "demo123" << 500 << "登录失败，请检查用户名密码";
-        QTest::newRow("redirect 302 shows nothing") << "13800000000" << "demo123" << 302 << "";
+        QTest::newRow("empty user name") << ""
+                                         << "demo123" << 0 << "密码不能为空";
+        QTest::newRow("empty password") << "13800000000"
+                                        << "" << 0 << "密码不能为空";
+        QTest::newRow("wrong password (400)") << "13800000000"
+                                              << "nope" << 0 << "登录失败，请检查用户名密码";
+        QTest::newRow("server error 500") << "13800000000"
+                                          << "demo123" << 500 << "登录失败，请检查用户名密码";
+        QTest::newRow("redirect 302 shows nothing") << "13800000000"
+                                                    << "demo123" << 302 << "";
     }
     void passwordFailures()
     {
@@ -168,8 +169,8 @@ private slots:
         // A clear-text "p" is what earlier versions wrote.
         QTest::newRow("remembered, auto, clear-text password")
             << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})") << true;
-        QTest::newRow("auto without remember") << QByteArray(R"({"re":0,"isautologin":1,"u":"13800000000","p":"demo123"})")
-                                               << false;
+        QTest::newRow("auto without remember")
+            << QByteArray(R"({"re":0,"isautologin":1,"u":"13800000000","p":"demo123"})") << false;
     }
     void automaticSignIn()
     {
@@ -225,8 +226,8 @@ private slots:
         QTRY_COMPARE(send->text(), QString("重新发送(58)"));
         QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
         const ReceivedRequest sendCode = fixture.server.requestsTo("/v2/api/register").value(0);
-        QCOMPARE(sendCode.body, QByteArray("ClientId=") + BuildConfig::clientId
-                                    + "&ClientType=1017&IsVms=false&Mobile=13800000000");
+        QCOMPARE(sendCode.body,
+                 QByteArray("ClientId=") + BuildConfig::clientId + "&ClientType=1017&IsVms=false&Mobile=13800000000");
 
         // A wrong code gets no authorization code.
         click(page, "btnSmsLogin");
@@ -244,13 +245,15 @@ private slots:
         QTRY_VERIFY(!dialog.isVisible());
         QVERIFY(data.m_bIsLogin);
 
-        const QHash<QString, QString> signIn = fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
+        const QHash<QString, QString> signIn =
+            fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
         QCOMPARE(signIn.value("ClientSecret"), QString(BuildConfig::smsClientSecret));
         QCOMPARE(signIn.value("RedirectUrl"), fixture.server.baseUrl().toString(QUrl::StripTrailingSlash));
         const QByteArray body = fixture.server.requestsTo("/v2/unionregister/register").last().body;
         QVERIFY(body.startsWith(QByteArray("ClientId=") + BuildConfig::clientId + "&ClientSecret="));
         QVERIFY(body.contains("&RedirectUrl=http%3A%2F%2F127.0.0.1%3A"));
-        QVERIFY(body.indexOf("&Stamp=") < body.indexOf("&TimeStamp=") && body.indexOf("&TimeStamp=") < body.indexOf("&VerifyCode="));
+        QVERIFY(body.indexOf("&Stamp=") < body.indexOf("&TimeStamp=")
+                && body.indexOf("&TimeStamp=") < body.indexOf("&VerifyCode="));
         const QByteArray exchange = fixture.server.requestsTo("/v2/oauth/token").last().body;
         QVERIFY(exchange.startsWith(QByteArray("client_id=") + BuildConfig::clientId + "&client_secret="));
         QVERIFY(exchange.contains("&grant_type=authorization_code&redirect_uri="));
@@ -285,8 +288,8 @@ private slots:
 
         const QByteArray exchange = fixture.server.requestsTo("/v2/oauth/token").last().body;
         QVERIFY(exchange.startsWith("grant_type=authorization_code&code="));
-        QVERIFY(exchange.endsWith(QByteArray("&client_id=") + BuildConfig::clientId + "&client_secret="
-                                  + BuildConfig::oauthClientSecret + "&redirect_uri="));
+        QVERIFY(exchange.endsWith(QByteArray("&client_id=") + BuildConfig::clientId
+                                  + "&client_secret=" + BuildConfig::oauthClientSecret + "&redirect_uri="));
         QCOMPARE(log.linesContaining(secretsOf(data, fixture, "")), QStringList());
 
         // Signed in: no further scan checks.
@@ -357,7 +360,8 @@ private slots:
     {
         QTemporaryDir dir;
         const QString ini = dir.filePath("settings.ini");
-        QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"), QString("https://m.example?ac=reg&rfrom=1040"));
+        QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"),
+                 QString("https://m.example?ac=reg&rfrom=1040"));
         {
             QSettings settings(ini, QSettings::IniFormat);
             settings.setValue("querystring/b", "2");

@@ -1,8 +1,8 @@
 #include "clientfixture.h"
 #include "globaldata.h"
-#include "mainwindow.h"
 #include "imgtipform.h"
 #include "logcapture.h"
+#include "mainwindow.h"
 #include "pageprobe.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
@@ -64,11 +64,7 @@ struct Session
         window.reset();
     }
 
-    template<typename T>
-    T *find(const char *name) const
-    {
-        return window->findChild<T *>(name);
-    }
+    template <typename T> T *find(const char *name) const { return window->findChild<T *>(name); }
     QWidget *view() const { return window->webView(); }
     QString page() const { return window->webView()->url().path(); }
     QString domain() const { return fixture.server.baseUrl().toString(QUrl::StripTrailingSlash); }
@@ -117,7 +113,8 @@ private slots:
         // The first fill switches to the server's current set once; the switch loads the start page and menu.
         QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
-        const QList<ReceivedRequest> switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx");
+        const QList<ReceivedRequest> switches =
+            s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx");
         QCOMPARE(switches.size(), 1);
         QCOMPARE(switches[0].body, QByteArray("AS_ID=9"));
         QTRY_VERIFY(s.menuButton("报表"));
@@ -156,8 +153,8 @@ private slots:
         }
         QVERIFY(tip);
         QVERIFY(!tip->findChild<QLabel *>("labelImg")->pixmap().isNull());
-        QCOMPARE(tip->pos().y(), customer->mapTo(s.window.get(), QPoint(0, 0)).y() + customer->height()
-                                     + s.window->geometry().y() + 3);
+        QCOMPARE(tip->pos().y(),
+                 customer->mapTo(s.window.get(), QPoint(0, 0)).y() + customer->height() + s.window->geometry().y() + 3);
         s.screenshot("tip");
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(customer, &leave);
@@ -190,17 +187,18 @@ private slots:
         const QString id = s.data.m_encryptASID;
 
         QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
-        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
-            "报表|" + s.domain() + "/Reports/Report.aspx?type=balance&appasid=" + id));
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains("报表|" + s.domain()
+                                                       + "/Reports/Report.aspx?type=balance&appasid=" + id));
 
         s.find<QPushButton>("btnSet")->menu()->actions().at(1)->trigger(); // 分录大全
-        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
-            "分录大全|" + s.domain() + "/MasterPages/AccountingEntry.html?1&appasid=" + id));
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains("分录大全|" + s.domain()
+                                                       + "/MasterPages/AccountingEntry.html?1&appasid=" + id));
 
         // An entry marked blank opens in the desktop's browser with the token.
         QTest::mouseClick(s.menuButton("会计学院"), Qt::LeftButton);
         QTRY_COMPARE(browser.opened.size(), 1);
-        QCOMPARE(browser.opened[0].toString(), s.maker() + "/academy/?access_token=" + s.data.m_userToken.m_accessToken);
+        QCOMPARE(browser.opened[0].toString(),
+                 s.maker() + "/academy/?access_token=" + s.data.m_userToken.m_accessToken);
 
         // Resting on an entry with children pops its sub-menu up beside it.
         QToolButton *vouchers = s.menuButton("凭证");
@@ -212,8 +210,8 @@ private slots:
         s.screenshot("sub-menu");
         vouchers->menu()->actions().at(1)->trigger(); // 查凭证
         vouchers->menu()->hide();
-        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
-            "查凭证|" + s.domain() + "/Voucher/VoucherList.aspx?appasid=" + id));
+        QTRY_VERIFY(
+            PageProbe::tabs(s.view()).contains("查凭证|" + s.domain() + "/Voucher/VoucherList.aspx?appasid=" + id));
     }
 
     void bridgeCallsFromThePage()
@@ -224,14 +222,15 @@ private slots:
         QTRY_VERIFY(s.menuButton("报表"));
 
         PageProbe::evaluate(s.view(), "vdClient.createNewTab(\"a'b\\\\c\\n\", \"/MasterPages/MessageSearch.htm\")");
-        QTRY_VERIFY(PageProbe::tabs(s.view()).contains("a'b\\c\n|" + s.domain()
-                                                       + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptASID));
+        QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
+            "a'b\\c\n|" + s.domain() + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptASID));
 
         PageProbe::evaluate(s.view(), "vdClient.openWindow('" + s.maker() + "/help1.aspx?x=1#')");
         PageProbe::evaluate(s.view(), "vdClient.openWindow('https://elsewhere.example/p?x=1')");
         PageProbe::evaluate(s.view(), "vdClient.openWindow('file:///etc/passwd?x=1')");
         QTRY_COMPARE(browser.opened.size(), 2);
-        QCOMPARE(browser.opened[0].toString(), s.maker() + "/help1.aspx?x=1&access_token=" + s.data.m_userToken.m_accessToken);
+        QCOMPARE(browser.opened[0].toString(),
+                 s.maker() + "/help1.aspx?x=1&access_token=" + s.data.m_userToken.m_accessToken);
         QCOMPARE(browser.opened[1].toString(), QString("https://elsewhere.example/p?x=1"));
 
         // Switching from the page: the start page, the menu and the list reload on the new set.
@@ -266,7 +265,8 @@ private slots:
         };
         for (const Call &call : calls) {
             LogCapture log;
-            const qsizetype before = call.requestedPath.isEmpty() ? 0 : s.fixture.server.requestsTo(call.requestedPath).size();
+            const qsizetype before =
+                call.requestedPath.isEmpty() ? 0 : s.fixture.server.requestsTo(call.requestedPath).size();
             PageProbe::evaluate(s.view(), call.script);
             if (!call.requestedPath.isEmpty())
                 QTRY_VERIFY2(s.fixture.server.requestsTo(call.requestedPath).size() > before, qPrintable(call.script));

@@ -17,12 +17,18 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("query gets &") << "/MasterPages/AccountingEntry.html?1" << "/MasterPages/AccountingEntry.html?1&appasid=A";
-        QTest::newRow("no query gets ?") << "/a.aspx" << "/a.aspx?appasid=A";
-        QTest::newRow("already there") << "/a.aspx?x=1&appasid=B" << "/a.aspx?x=1&appasid=B";
-        QTest::newRow("word in the path counts") << "/appasid/a.aspx?x=1" << "/appasid/a.aspx?x=1";
-        QTest::newRow("other letter case does not") << "/a.aspx?AppAsid=B" << "/a.aspx?AppAsid=B&appasid=A";
-        QTest::newRow("no query, word in path") << "/appasid/a.aspx" << "/appasid/a.aspx?appasid=A";
+        QTest::newRow("query gets &") << "/MasterPages/AccountingEntry.html?1"
+                                      << "/MasterPages/AccountingEntry.html?1&appasid=A";
+        QTest::newRow("no query gets ?") << "/a.aspx"
+                                         << "/a.aspx?appasid=A";
+        QTest::newRow("already there") << "/a.aspx?x=1&appasid=B"
+                                       << "/a.aspx?x=1&appasid=B";
+        QTest::newRow("word in the path counts") << "/appasid/a.aspx?x=1"
+                                                 << "/appasid/a.aspx?x=1";
+        QTest::newRow("other letter case does not") << "/a.aspx?AppAsid=B"
+                                                    << "/a.aspx?AppAsid=B&appasid=A";
+        QTest::newRow("no query, word in path") << "/appasid/a.aspx"
+                                                << "/appasid/a.aspx?appasid=A";
     }
     void appAsid()
     {
@@ -38,7 +44,8 @@ private slots:
         QCOMPARE(currentAppAsid("  "), QString("  "));
         QCOMPARE(tabTarget("/a?x", "https://d.example"), QString("https://d.example/a?x"));
         QCOMPARE(tabTarget("https://o.example/a", "https://d.example"), QString("https://o.example/a"));
-        QCOMPARE(tabTarget("HTTPS://o.example/a", "https://d.example"), QString("https://d.exampleHTTPS://o.example/a"));
+        QCOMPARE(tabTarget("HTTPS://o.example/a", "https://d.example"),
+                 QString("https://d.exampleHTTPS://o.example/a"));
     }
 
     void pageFunctionCalls_data()
@@ -65,14 +72,14 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("no query: unchanged") << "https://m.example/p" << true << "https://m.example/p";
         QTest::newRow("query and #") << "https://m.example/p?a=1#" << true << "https://m.example/p?a=1&access_token=T";
-        QTest::newRow("empty appasid filled") << "https://m.example/p?appasid=&b=2" << true
-                                              << "https://m.example/p?appasid=ID&b=2&access_token=T";
-        QTest::newRow("appasid= at the very end stays empty") << "https://m.example/p?access_token=P&appasid=" << true
-                                                              << "https://m.example/p?access_token=P&appasid=";
-        QTest::newRow("page's own token kept") << "https://m.example/p?access_token=P" << true
-                                               << "https://m.example/p?access_token=P";
-        QTest::newRow("other site gets no token") << "https://other.example/p?a=1" << false
-                                                  << "https://other.example/p?a=1";
+        QTest::newRow("empty appasid filled")
+            << "https://m.example/p?appasid=&b=2" << true << "https://m.example/p?appasid=ID&b=2&access_token=T";
+        QTest::newRow("appasid= at the very end stays empty")
+            << "https://m.example/p?access_token=P&appasid=" << true << "https://m.example/p?access_token=P&appasid=";
+        QTest::newRow("page's own token kept")
+            << "https://m.example/p?access_token=P" << true << "https://m.example/p?access_token=P";
+        QTest::newRow("other site gets no token")
+            << "https://other.example/p?a=1" << false << "https://other.example/p?a=1";
     }
     void openWindowAddresses()
     {
@@ -93,11 +100,12 @@ private slots:
         list.url = "/Voucher/VoucherList.aspx";
         vouchers.children = {list};
         root.children = {vouchers};
-        const MenuNode *found
-            = JsContext::findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X", "https://app.example");
+        const MenuNode *found = JsContext::findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X",
+                                                        "https://app.example");
         QVERIFY(found);
         QCOMPARE(found->functionName, QString("查凭证"));
-        QVERIFY(!JsContext::findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
+        QVERIFY(
+            !JsContext::findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
         QVERIFY(!JsContext::findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
     }
 
@@ -116,7 +124,8 @@ private slots:
         QTest::newRow("other host") << "https://evil.example/a.aspx" << page << false;
         QTest::newRow("look-alike host") << "https://notsvc.example/a.aspx" << page << false;
         QTest::newRow("clear-text http") << "http://app.svc.example/a.aspx" << page << false;
-        QTest::newRow("page of another site") << "https://app.svc.example/a.ashx" << "https://evil.example/" << false;
+        QTest::newRow("page of another site") << "https://app.svc.example/a.ashx"
+                                              << "https://evil.example/" << false;
     }
     void interceptorRules()
     {
@@ -141,7 +150,8 @@ private slots:
         QTest::addColumn<bool>("qualified");
         QTest::addColumn<QString>("expected");
         QTest::newRow("ashx gets appasid") << "https://s/a.ashx" << true << "https://s/a.ashx?appasid=ID";
-        QTest::newRow("ashx query gets &appasid") << "https://s/a.ashx?x=1" << true << "https://s/a.ashx?x=1&appasid=ID";
+        QTest::newRow("ashx query gets &appasid")
+            << "https://s/a.ashx?x=1" << true << "https://s/a.ashx?x=1&appasid=ID";
         QTest::newRow("appasid there") << "https://s/a.ashx?AppAsid=2" << true << "";
         QTest::newRow("not qualified") << "https://s/a.ashx" << false << "";
         QTest::newRow("theme css") << "https://s/css/AppTheme.css" << false << "https://s/css/appthemeforclient.css";

@@ -27,7 +27,8 @@ window.announceClient = function () {
 } // namespace
 
 // The sandbox's start page and account-set page as a browser runs them, without the client.
-class TestSandboxPages : public QObject {
+class TestSandboxPages : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -49,20 +50,23 @@ private:
     std::unique_ptr<QWebEnginePage> m_page;
 };
 
-void TestSandboxPages::init() {
+void TestSandboxPages::init()
+{
     m_server = std::make_unique<SandboxServer>();
     QVERIFY(m_server->listen());
     m_profile = std::make_unique<QWebEngineProfile>();
     m_page = std::make_unique<QWebEnginePage>(m_profile.get());
 }
 
-void TestSandboxPages::cleanup() {
+void TestSandboxPages::cleanup()
+{
     m_page.reset();
     m_profile.reset();
     m_server.reset();
 }
 
-void TestSandboxPages::installFakeBridge() {
+void TestSandboxPages::installFakeBridge()
+{
     QWebEngineScript script;
     script.setSourceCode(fakeBridge);
     script.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -70,13 +74,15 @@ void TestSandboxPages::installFakeBridge() {
     m_page->scripts().insert(script);
 }
 
-bool TestSandboxPages::load(const QString &pathAndQuery) {
+bool TestSandboxPages::load(const QString &pathAndQuery)
+{
     QSignalSpy finished(m_page.get(), &QWebEnginePage::loadFinished);
     m_page->load(QUrl(m_server->baseUrl().toString() + pathAndQuery));
     return finished.wait(30000) && finished.first().first().toBool();
 }
 
-QVariant TestSandboxPages::js(const QString &code) {
+QVariant TestSandboxPages::js(const QString &code)
+{
     QVariant result;
     bool done = false;
     m_page->runJavaScript(code, [&](const QVariant &value) {
@@ -86,15 +92,16 @@ QVariant TestSandboxPages::js(const QString &code) {
     return QTest::qWaitFor([&] { return done; }, 30000) ? result : QVariant();
 }
 
-QString TestSandboxPages::tokenQuery(const QString &mobile) {
+QString TestSandboxPages::tokenQuery(const QString &mobile)
+{
     return "access_token=" + m_server->issueTokens(mobile).value_or(TokenPair()).accessToken;
 }
 
-void TestSandboxPages::startPageTabs() {
+void TestSandboxPages::startPageTabs()
+{
     QVERIFY(load("/App/ClientDefault.aspx?" + tokenQuery()));
-    const QString tabs =
-        "Array.from(document.querySelectorAll('#tabStrip .tab')).map(function (t) {"
-        " return t.dataset.title + '|' + t.dataset.url + '|' + t.dataset.active; }).join(';')";
+    const QString tabs = "Array.from(document.querySelectorAll('#tabStrip .tab')).map(function (t) {"
+                         " return t.dataset.title + '|' + t.dataset.url + '|' + t.dataset.active; }).join(';')";
     QCOMPARE(js(tabs).toString(), "首页|/App/Home.aspx|1");
 
     const QString entry = m_server->baseUrl().toString() + "/MasterPages/AccountingEntry.html?1&appasid=QQ==";
@@ -113,13 +120,13 @@ void TestSandboxPages::startPageTabs() {
     // Texts arrive unchanged, quotes and backslashes included.
     js(R"(createNewTab('it\'s \\ "x"', '/Voucher/VoucherList.aspx'))");
     QCOMPARE(js("document.querySelector('#tabStrip .tab.active').dataset.title").toString(), R"(it's \ "x")");
-    QCOMPARE(js("document.querySelector('#frames iframe.active').dataset.url").toString(),
-             "/Voucher/VoucherList.aspx");
+    QCOMPARE(js("document.querySelector('#frames iframe.active').dataset.url").toString(), "/Voucher/VoucherList.aspx");
     // A plain browser has no interceptor: the tab's frame carries the page's token.
     QVERIFY(js("document.querySelector('#frames iframe.active').src").toString().contains("access_token="));
 }
 
-void TestSandboxPages::startPageMessageAndBeacon() {
+void TestSandboxPages::startPageMessageAndBeacon()
+{
     installFakeBridge();
     QVERIFY(load("/App/ClientDefault.aspx?" + tokenQuery()));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->beacons().contains("ready"), 30000);
@@ -132,11 +139,11 @@ void TestSandboxPages::startPageMessageAndBeacon() {
     js("global_AppMessage('提示', '请创建账套后使用此功能哦~')");
     QCOMPARE(js("document.getElementById('appMessage').hidden").toBool(), false);
     QCOMPARE(js("document.getElementById('appMessage').dataset.title").toString(), "提示");
-    QCOMPARE(js("document.getElementById('appMessageText').textContent").toString(),
-             "请创建账套后使用此功能哦~");
+    QCOMPARE(js("document.getElementById('appMessageText').textContent").toString(), "请创建账套后使用此功能哦~");
 }
 
-void TestSandboxPages::accountSetPageCreatesSetAndCallsInit() {
+void TestSandboxPages::accountSetPageCreatesSetAndCallsInit()
+{
     installFakeBridge();
     QVERIFY(load("/Settings/AccountSets1.aspx?" + tokenQuery("13900000000")));
     js("announceClient(); document.getElementById('asName').value = '新公司'; "
@@ -149,7 +156,8 @@ void TestSandboxPages::accountSetPageCreatesSetAndCallsInit() {
     QCOMPARE(created.first().formFields().value("ASName"), "新公司");
 }
 
-int main(int argc, char *argv[]) {
+int main(int argc, char *argv[])
+{
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); // Chromium's own sandbox cannot run as root
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QGuiApplication app(argc, argv);

@@ -19,20 +19,23 @@ namespace {
 const QString demoMobile = "13800000000";
 const QString emptyMobile = "13900000000";
 
-struct Response {
+struct Response
+{
     int status = 0; // 0: no HTTP answer
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QByteArray body;
     QList<QNetworkReply::RawHeaderPair> headers;
 
     QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    bool hasHeader(const QByteArray &name) const {
+    bool hasHeader(const QByteArray &name) const
+    {
         return std::any_of(headers.cbegin(), headers.cend(),
                            [&](const auto &h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; });
     }
 };
 
-QByteArray form(const QList<std::pair<QString, QString>> &fields) {
+QByteArray form(const QList<std::pair<QString, QString>> &fields)
+{
     QByteArrayList parts;
     for (const auto &[name, value] : fields)
         parts.append(name.toUtf8() + "=" + QUrl::toPercentEncoding(value));
@@ -42,7 +45,8 @@ QByteArray form(const QList<std::pair<QString, QString>> &fields) {
 } // namespace
 
 // The sandbox seen from the client's side: every check goes through QNetworkAccessManager.
-class TestSandboxServer : public QObject {
+class TestSandboxServer : public QObject
+{
     Q_OBJECT
 
 private slots:
@@ -72,7 +76,8 @@ private slots:
 private:
     Response send(const QByteArray &method, const QString &path, const QByteArray &body = {},
                   const QString &token = {});
-    Response post(const QString &path, const QByteArray &body, const QString &token = {}) {
+    Response post(const QString &path, const QByteArray &body, const QString &token = {})
+    {
         return send("POST", path, body, token);
     }
     Response get(const QString &path, const QString &token = {}) { return send("GET", path, {}, token); }
@@ -83,19 +88,22 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_network;
 };
 
-void TestSandboxServer::init() {
+void TestSandboxServer::init()
+{
     m_server = std::make_unique<SandboxServer>();
     QVERIFY(m_server->listen());
     m_network = std::make_unique<QNetworkAccessManager>();
 }
 
-void TestSandboxServer::cleanup() {
+void TestSandboxServer::cleanup()
+{
     m_network.reset();
     m_server.reset();
 }
 
 Response TestSandboxServer::send(const QByteArray &method, const QString &path, const QByteArray &body,
-                                 const QString &token) {
+                                 const QString &token)
+{
     QNetworkRequest request(QUrl(m_server->baseUrl().toString() + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     if (!token.isEmpty())
@@ -113,7 +121,8 @@ Response TestSandboxServer::send(const QByteArray &method, const QString &path, 
     return response;
 }
 
-Response TestSandboxServer::passwordGrant(const QString &user, const QString &password) {
+Response TestSandboxServer::passwordGrant(const QString &user, const QString &password)
+{
     return post("/v2/oauth/token", form({{"client_id", BuildConfig::clientId},
                                          {"client_secret", BuildConfig::oauthClientSecret},
                                          {"grant_type", "password"},
@@ -121,11 +130,13 @@ Response TestSandboxServer::passwordGrant(const QString &user, const QString &pa
                                          {"username", user}}));
 }
 
-QString TestSandboxServer::signIn(const QString &mobile) {
+QString TestSandboxServer::signIn(const QString &mobile)
+{
     return m_server->issueTokens(mobile).value_or(TokenPair()).accessToken;
 }
 
-void TestSandboxServer::passwordGrant_data() {
+void TestSandboxServer::passwordGrant_data()
+{
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("error");
@@ -137,19 +148,18 @@ void TestSandboxServer::passwordGrant_data() {
                      {"password", password},
                      {"username", demoMobile}});
     };
-    QTest::newRow("demo user") << grant(BuildConfig::clientId, BuildConfig::oauthClientSecret, "demo123")
-                               << 200 << "";
-    QTest::newRow("wrong password") << grant(BuildConfig::clientId, BuildConfig::oauthClientSecret, "demo124")
-                                    << 400 << "invalid_grant";
-    QTest::newRow("wrong secret") << grant(BuildConfig::clientId, "abcdef", "demo123") << 400
-                                  << "invalid_client";
+    QTest::newRow("demo user") << grant(BuildConfig::clientId, BuildConfig::oauthClientSecret, "demo123") << 200 << "";
+    QTest::newRow("wrong password") << grant(BuildConfig::clientId, BuildConfig::oauthClientSecret, "demo124") << 400
+                                    << "invalid_grant";
+    QTest::newRow("wrong secret") << grant(BuildConfig::clientId, "abcdef", "demo123") << 400 << "invalid_client";
     QTest::newRow("wrong client") << grant("000000", BuildConfig::oauthClientSecret, "demo123") << 400
                                   << "invalid_client";
-    QTest::newRow("unknown grant") << form({{"client_id", BuildConfig::clientId}, {"grant_type", "implicit"}})
-                                   << 400 << "unsupported_grant_type";
+    QTest::newRow("unknown grant") << form({{"client_id", BuildConfig::clientId}, {"grant_type", "implicit"}}) << 400
+                                   << "unsupported_grant_type";
 }
 
-void TestSandboxServer::passwordGrant() {
+void TestSandboxServer::passwordGrant()
+{
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(QString, error);
@@ -166,13 +176,14 @@ void TestSandboxServer::passwordGrant() {
     }
 }
 
-void TestSandboxServer::refreshRotatesBothTokensAndRefusesTheOldOne() {
+void TestSandboxServer::refreshRotatesBothTokensAndRefusesTheOldOne()
+{
     const QJsonObject first = passwordGrant(demoMobile, "demo123").json();
     const auto refresh = [this](const QString &token) {
         // The client's refresh: no client secret.
-        return post("/v2/oauth/token", form({{"client_id", BuildConfig::clientId},
-                                             {"grant_type", "refresh_token"},
-                                             {"refresh_token", token}}));
+        return post(
+            "/v2/oauth/token",
+            form({{"client_id", BuildConfig::clientId}, {"grant_type", "refresh_token"}, {"refresh_token", token}}));
     };
 
     const Response second = refresh(first.value("refresh_token").toString());
@@ -193,7 +204,8 @@ void TestSandboxServer::refreshRotatesBothTokensAndRefusesTheOldOne() {
     QCOMPARE(wrongClient.status, 400);
 }
 
-void TestSandboxServer::tokenLifetime_data() {
+void TestSandboxServer::tokenLifetime_data()
+{
     QTest::addColumn<std::optional<int>>("lifetime");
     QTest::addColumn<bool>("accepted");
 
@@ -202,7 +214,8 @@ void TestSandboxServer::tokenLifetime_data() {
     QTest::newRow("already expired") << std::optional<int>(0) << false;
 }
 
-void TestSandboxServer::tokenLifetime() {
+void TestSandboxServer::tokenLifetime()
+{
     QFETCH(std::optional<int>, lifetime);
     QFETCH(bool, accepted);
 
@@ -215,20 +228,19 @@ void TestSandboxServer::tokenLifetime() {
     QCOMPARE(data.status, accepted ? 200 : 401);
 }
 
-void TestSandboxServer::bearerToken_data() {
+void TestSandboxServer::bearerToken_data()
+{
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("needsToken");
 
-    QTest::newRow("account list") << QByteArray("POST") << "/masterpages/services/GetAccountList.ashx"
-                                  << true;
+    QTest::newRow("account list") << QByteArray("POST") << "/masterpages/services/GetAccountList.ashx" << true;
     QTest::newRow("menu") << QByteArray("GET") << "/app/services/GetAccountSetMenu.ashx" << true;
     QTest::newRow("start page") << QByteArray("GET") << "/App/ClientDefault.aspx" << true;
     QTest::newRow("other letter case") << QByteArray("GET") << "/APP/CLIENTDEFAULT.ASPX" << true;
     QTest::newRow("account-set page") << QByteArray("GET") << "/Settings/AccountSets1.aspx" << true;
     QTest::newRow("user info") << QByteArray("GET") << "/v2/api/userInfo" << true;
-    QTest::newRow("news check") << QByteArray("GET") << "/masterPages/services/GetToutiaoDialog.ashx"
-                                << false;
+    QTest::newRow("news check") << QByteArray("GET") << "/masterPages/services/GetToutiaoDialog.ashx" << false;
     QTest::newRow("news page") << QByteArray("GET") << "/app/kuaijitoutiaopage.aspx" << false;
     QTest::newRow("help page") << QByteArray("GET") << "/help1.aspx" << false;
     QTest::newRow("QR token") << QByteArray("GET") << "/api/wxqrtoken.ashx" << false;
@@ -236,7 +248,8 @@ void TestSandboxServer::bearerToken_data() {
     QTest::newRow("menu icon") << QByteArray("GET") << "/Image/App/Default/menuicon_3101.png" << false;
 }
 
-void TestSandboxServer::bearerToken() {
+void TestSandboxServer::bearerToken()
+{
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
     QFETCH(bool, needsToken);
@@ -247,12 +260,12 @@ void TestSandboxServer::bearerToken() {
     QCOMPARE(send(method, path, {}, signIn()).status, 200);
 }
 
-void TestSandboxServer::smsSignInMakesSingleUseCodeAndNewUser() {
+void TestSandboxServer::smsSignInMakesSingleUseCodeAndNewUser()
+{
     const QString mobile = "13700000001";
-    const Response sent = post("/v2/api/register", form({{"ClientId", BuildConfig::clientId},
-                                                         {"ClientType", "1017"},
-                                                         {"IsVms", "false"},
-                                                         {"Mobile", mobile}}));
+    const Response sent = post(
+        "/v2/api/register",
+        form({{"ClientId", BuildConfig::clientId}, {"ClientType", "1017"}, {"IsVms", "false"}, {"Mobile", mobile}}));
     QCOMPARE(sent.json().value("Result").toBool(), true);
     const QJsonObject stamps = sent.json().value("Data").toObject();
     QVERIFY(stamps.value("Stamp").isString());
@@ -297,7 +310,8 @@ void TestSandboxServer::smsSignInMakesSingleUseCodeAndNewUser() {
     QCOMPARE(get("/v2/api/userInfo", access).json().value("Mobile").toString(), mobile);
 }
 
-void TestSandboxServer::qrSceneFlow() {
+void TestSandboxServer::qrSceneFlow()
+{
     const QJsonObject token = get("/api/wxqrtoken.ashx").json();
     QCOMPARE(token.value("State").toBool(), true);
     const QString scene = token.value("Data").toObject().value("SceneId").toString();
@@ -307,9 +321,7 @@ void TestSandboxServer::qrSceneFlow() {
     QCOMPARE(picture.status, 200);
     QVERIFY(!QImage::fromData(picture.body).isNull());
 
-    const auto poll = [&] {
-        return get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state");
-    };
+    const auto poll = [&] { return get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state"); };
     QCOMPARE(poll().toString(), "false");
     QVERIFY(m_server->confirmScene(scene, demoMobile));
     QVERIFY(!m_server->confirmScene(scene, demoMobile));
@@ -318,27 +330,26 @@ void TestSandboxServer::qrSceneFlow() {
     QVERIFY(poll().toString() != code);
 
     // The page's own field order, with an empty redirect_uri at the end.
-    const QByteArray body = "grant_type=authorization_code&code=" + QUrl::toPercentEncoding(code) +
-                            "&client_id=" + BuildConfig::clientId +
-                            "&client_secret=" + BuildConfig::oauthClientSecret + "&redirect_uri=";
+    const QByteArray body = "grant_type=authorization_code&code=" + QUrl::toPercentEncoding(code)
+                            + "&client_id=" + BuildConfig::clientId + "&client_secret=" + BuildConfig::oauthClientSecret
+                            + "&redirect_uri=";
     const Response exchanged = post("/v2/oauth/token", body);
     QCOMPARE(exchanged.status, 200);
-    QCOMPARE(
-        get("/v2/api/userInfo", exchanged.json().value("access_token").toString()).json().value("NikeName"),
-        "演示用户");
+    QCOMPARE(get("/v2/api/userInfo", exchanged.json().value("access_token").toString()).json().value("NikeName"),
+             "演示用户");
 }
 
-void TestSandboxServer::unboundScene() {
-    const QString scene =
-        get("/api/wxqrtoken.ashx").json().value("Data").toObject().value("SceneId").toString();
+void TestSandboxServer::unboundScene()
+{
+    const QString scene = get("/api/wxqrtoken.ashx").json().value("Data").toObject().value("SceneId").toString();
     QVERIFY(!m_server->confirmScene(scene, "13100000000")); // not a user
     QVERIFY(m_server->unbindScene(scene));
-    QCOMPARE(get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state").toString(),
-             "unbind");
+    QCOMPARE(get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state").toString(), "unbind");
     QVERIFY(!m_server->confirmScene("no-such-scene", demoMobile));
 }
 
-void TestSandboxServer::accountSetSwitchAndMenu() {
+void TestSandboxServer::accountSetSwitchAndMenu()
+{
     const QString token = signIn();
     const QJsonObject before = post("/masterpages/services/GetAccountList.ashx", {}, token).json();
     QCOMPARE(before.value("CurrentASID").toInt(), 9);
@@ -346,8 +357,7 @@ void TestSandboxServer::accountSetSwitchAndMenu() {
     QCOMPARE(before.value("CurrentMonth").toString(), "3");
     QCOMPARE(before.value("AccountList").toArray().size(), 2);
 
-    const QJsonObject switched =
-        post("/masterpages/services/AccountSetSwitching.ashx", "AS_ID=7", token).json();
+    const QJsonObject switched = post("/masterpages/services/AccountSetSwitching.ashx", "AS_ID=7", token).json();
     QCOMPARE(switched.value("status").toString(), "200");
     const QString target = switched.value("urlTarget").toString();
     const QString encrypted = target.mid(target.indexOf('=') + 1);
@@ -358,13 +368,10 @@ void TestSandboxServer::accountSetSwitchAndMenu() {
     QCOMPARE(after.value("CurrentASID").toInt(), 7);
     QCOMPARE(after.value("CurrentEncriyAS").toString(), encrypted);
     QCOMPARE(get("/app/services/InitUserAccountSet.ashx", token).json().value("Msg").toString(), encrypted);
-    QCOMPARE(post("/masterpages/services/AccountSetSwitching.ashx", "AS_ID=8", token).json().value("status"),
-             "500");
+    QCOMPARE(post("/masterpages/services/AccountSetSwitching.ashx", "AS_ID=8", token).json().value("status"), "500");
 
-    const QJsonArray menu = get("/app/services/GetAccountSetMenu.ashx?appasid=" + encrypted, token)
-                                .json()
-                                .value("children")
-                                .toArray();
+    const QJsonArray menu =
+        get("/app/services/GetAccountSetMenu.ashx?appasid=" + encrypted, token).json().value("children").toArray();
     QVERIFY(menu.size() >= 5);
     int blank = 0;
     int withChildren = 0;
@@ -379,11 +386,11 @@ void TestSandboxServer::accountSetSwitchAndMenu() {
     QCOMPARE(blank, 1);
     QVERIFY(withChildren >= 2);
     m_server->setMenuSize(12);
-    QCOMPARE(get("/app/services/GetAccountSetMenu.ashx", token).json().value("children").toArray().size(),
-             12);
+    QCOMPARE(get("/app/services/GetAccountSetMenu.ashx", token).json().value("children").toArray().size(), 12);
 }
 
-void TestSandboxServer::faults() {
+void TestSandboxServer::faults()
+{
     const QString news = "/masterPages/services/GetToutiaoDialog.ashx";
     m_server->queueFault(news.toLower(), Fault::reply(500, "{}"));
     QCOMPARE(get(news).status, 500);
@@ -405,7 +412,8 @@ void TestSandboxServer::faults() {
     QCOMPARE(get(news).status, 200);
 }
 
-void TestSandboxServer::delayedReplyKeepsEventLoopFree() {
+void TestSandboxServer::delayedReplyKeepsEventLoopFree()
+{
     // A delayed reply must not hold up the next one: the slow request is sent first, finishes last.
     const QString slow = "/masterPages/services/GetToutiaoDialog.ashx";
     m_server->queueFault(slow, Fault::delay(1500));
@@ -421,7 +429,8 @@ void TestSandboxServer::delayedReplyKeepsEventLoopFree() {
     QCOMPARE(finishedOrder, QStringList({"/help1.aspx", slow}));
 }
 
-void TestSandboxServer::requestLogKeepsExactBytes() {
+void TestSandboxServer::requestLogKeepsExactBytes()
+{
     QSignalSpy received(m_server.get(), &SandboxServer::requestReceived);
     const QByteArray body("a=1&b=%2B\0\xff", 12);
     post("/v2/api/register?x=%3D1", body);
@@ -441,9 +450,9 @@ void TestSandboxServer::requestLogKeepsExactBytes() {
     QCOMPARE(QByteArray::fromBase64(request.toJson().value("bodyBase64").toString().toLatin1()), body);
 }
 
-void TestSandboxServer::testApiOverHttp() {
-    QCOMPARE(post("/_sandbox/fault", R"({"path": "/help1.aspx", "status": 503, "body": "busy"})").status,
-             200);
+void TestSandboxServer::testApiOverHttp()
+{
+    QCOMPARE(post("/_sandbox/fault", R"({"path": "/help1.aspx", "status": 503, "body": "busy"})").status, 200);
     const Response faulted = get("/help1.aspx");
     QCOMPARE(faulted.status, 503);
     QCOMPARE(faulted.body, "busy");
@@ -457,12 +466,9 @@ void TestSandboxServer::testApiOverHttp() {
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.first().toObject().value("method").toString(), "GET");
 
-    const QString scene =
-        get("/api/wxqrtoken.ashx").json().value("Data").toObject().value("SceneId").toString();
-    QCOMPARE(post("/_sandbox/scene/confirm", QJsonDocument(QJsonObject{{"sceneId", scene}}).toJson()).status,
-             200);
-    QVERIFY(get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state").toString() !=
-            "false");
+    const QString scene = get("/api/wxqrtoken.ashx").json().value("Data").toObject().value("SceneId").toString();
+    QCOMPARE(post("/_sandbox/scene/confirm", QJsonDocument(QJsonObject{{"sceneId", scene}}).toJson()).status, 200);
+    QVERIFY(get("/api/wxLoginScanedForClient.ashx?sceneid=" + scene).json().value("state").toString() != "false");
     QCOMPARE(post("/_sandbox/scene/unbind", R"({"sceneId": "nope"})").status, 400);
 
     QCOMPARE(post("/_sandbox/reset", {}).status, 200);
@@ -470,10 +476,10 @@ void TestSandboxServer::testApiOverHttp() {
     QCOMPARE(get("/masterPages/services/GetToutiaoDialog.ashx").json().value("HasNews").toBool(), false);
 }
 
-void TestSandboxServer::pictures() {
+void TestSandboxServer::pictures()
+{
     for (const QString &title : {"客服二维码", "微信扫码1", "BQL下载APP二维码ForClient"}) {
-        const Response picture =
-            get("/Img/newicon/" + QString::fromLatin1(QUrl::toPercentEncoding(title)) + ".png");
+        const Response picture = get("/Img/newicon/" + QString::fromLatin1(QUrl::toPercentEncoding(title)) + ".png");
         QCOMPARE(picture.status, 200);
         QVERIFY(picture.body.size() >= 30);
         QVERIFY2(!QImage::fromData(picture.body, "PNG").isNull(), qPrintable(title));
@@ -489,7 +495,8 @@ void TestSandboxServer::pictures() {
     QVERIFY(!QImage::fromData(head, "PNG").isNull());
 }
 
-void TestSandboxServer::downloads() {
+void TestSandboxServer::downloads()
+{
     const Response sized = get("/Downloads/ledger-2024.dat");
     QCOMPARE(sized.status, 200);
     QVERIFY(sized.body.size() >= 2 * 1024 * 1024);
@@ -503,7 +510,8 @@ void TestSandboxServer::downloads() {
     QVERIFY(streamed.hasHeader("Content-Disposition"));
 }
 
-void TestSandboxServer::endpointTablesMatchProductionKeys() {
+void TestSandboxServer::endpointTablesMatchProductionKeys()
+{
     QTemporaryDir dir;
     QVERIFY(m_server->writeEndpoints(dir.filePath("tables")));
     const QString base = m_server->baseUrl().toString();
@@ -531,7 +539,8 @@ void TestSandboxServer::endpointTablesMatchProductionKeys() {
     QCOMPARE(read("Site").value("serviceDomain").toString(), "127.0.0.1");
 }
 
-void TestSandboxServer::tlsIsRefusedByDefault() {
+void TestSandboxServer::tlsIsRefusedByDefault()
+{
     SandboxOptions options;
     options.tls = true;
     SandboxServer tls(options);

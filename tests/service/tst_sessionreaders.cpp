@@ -23,13 +23,14 @@ private slots:
         QTest::addColumn<int>("sets");
         QTest::addColumn<int>("current");
         QTest::addColumn<QString>("encrypted");
-        QTest::newRow("full") << QByteArray(R"({"CurrentASID":9,"CurrentYear":"2024","CurrentMonth":"3","CurrentEncriyAS":"E9==",
+        QTest::newRow("full") << QByteArray(
+            R"({"CurrentASID":9,"CurrentYear":"2024","CurrentMonth":"3","CurrentEncriyAS":"E9==",
             "AccountList":[{"ASID":7,"ASName":"A","AccountStandard":1},{"ASID":9,"ASName":"B","AccountStandard":2}]})")
                               << true << 2 << 9 << "E9==";
         QTest::newRow("list not an array still stores the scalars")
             << QByteArray(R"({"CurrentASID":9,"CurrentEncriyAS":"E","AccountList":{}})") << true << 0 << 9 << "E";
-        QTest::newRow("current id as text reads 0") << QByteArray(R"({"CurrentASID":"12","CurrentEncriyAS":"E"})")
-                                                    << true << 0 << 0 << "E";
+        QTest::newRow("current id as text reads 0")
+            << QByteArray(R"({"CurrentASID":"12","CurrentEncriyAS":"E"})") << true << 0 << 0 << "E";
         QTest::newRow("no encrypted id empties it") << QByteArray(R"({"CurrentASID":9})") << true << 0 << 9 << "";
         QTest::newRow("non-object element reads as empty")
             << QByteArray(R"({"AccountList":[5],"CurrentEncriyAS":"E"})") << true << 1 << 0 << "E";
@@ -59,13 +60,14 @@ private slots:
         QTest::addColumn<int>("outcome");
         QTest::addColumn<QString>("encrypted");
         QTest::newRow("split at the first equals sign")
-            << QByteArray(R"({"status":"200","urlTarget":"/x?appasid=AbC=="})") << int(SwitchOutcome::Applied) << "AbC==";
-        QTest::newRow("no equals sign") << QByteArray(R"({"status":"200","urlTarget":"Zz"})") << int(SwitchOutcome::Applied)
-                                        << "Zz";
-        QTest::newRow("success without target keeps it") << QByteArray(R"({"status":"200"})")
-                                                         << int(SwitchOutcome::Applied) << "before";
-        QTest::newRow("status as number fails") << QByteArray(R"({"status":200,"urlTarget":"/x?a=B"})")
-                                                << int(SwitchOutcome::Applied) << "0";
+            << QByteArray(R"({"status":"200","urlTarget":"/x?appasid=AbC=="})") << int(SwitchOutcome::Applied)
+            << "AbC==";
+        QTest::newRow("no equals sign") << QByteArray(R"({"status":"200","urlTarget":"Zz"})")
+                                        << int(SwitchOutcome::Applied) << "Zz";
+        QTest::newRow("success without target keeps it")
+            << QByteArray(R"({"status":"200"})") << int(SwitchOutcome::Applied) << "before";
+        QTest::newRow("status as number fails")
+            << QByteArray(R"({"status":200,"urlTarget":"/x?a=B"})") << int(SwitchOutcome::Applied) << "0";
         QTest::newRow("empty array") << QByteArray("[]") << int(SwitchOutcome::NotObject) << "0";
         QTest::newRow("not json") << QByteArray("oops") << int(SwitchOutcome::NotJson) << "before";
     }
@@ -114,7 +116,8 @@ private slots:
 
         const MenuNode full = parseMenuNode(QJsonDocument::fromJson(R"({"node":{"url":"/u","icon":"i","fType":2,
             "order":3,"parent":4,"readOnly":true,"functionId":6,"functionName":"凭证","isBlank":1},
-            "children":[{"node":{"functionId":7},"children":[{"node":{"functionId":8}}]}]})").object());
+            "children":[{"node":{"functionId":7},"children":[{"node":{"functionId":8}}]}]})")
+                                                .object());
         QCOMPARE(full.url, QString("/u"));
         QCOMPARE(full.fType, 2);
         QCOMPARE(full.order, 3);
@@ -131,7 +134,8 @@ private slots:
     void userInfo()
     {
         GlobalData data(m_dir.path());
-        QVERIFY(readUserInfo(R"({"UserName":"u","Mobile":"1","NikeName":"n","ExtraData":{"HeadImg":"AAA","Age":5}})", data));
+        QVERIFY(readUserInfo(R"({"UserName":"u","Mobile":"1","NikeName":"n","ExtraData":{"HeadImg":"AAA","Age":5}})",
+                             data));
         QCOMPARE(data.m_userInfo.NikeName, QString("n"));
         QCOMPARE(data.m_userInfo.ExtraData.value("HeadImg"), QString("AAA"));
         QVERIFY(data.m_userInfo.ExtraData.contains("Age"));

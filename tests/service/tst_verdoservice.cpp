@@ -104,7 +104,8 @@ private slots:
 
         service.requestAccountSetSwitching(7);
         QTRY_VERIFY(view.calls.contains("refreshAfterAccountSwitch"));
-        const ReceivedRequest switching = fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
+        const ReceivedRequest switching =
+            fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
         QVERIFY(switching.query.isEmpty());
         const QString encrypted = data.m_encryptASID;
@@ -113,7 +114,8 @@ private slots:
         view.calls.clear();
         service.requestMenu();
         QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
-        QCOMPARE(fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"), encrypted);
+        QCOMPARE(fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
+                 encrypted);
         QVERIFY(data.m_menuRoot.children.size() >= 5);
 
         service.requestInitUserAccountSet();
@@ -174,7 +176,8 @@ private slots:
             QCOMPARE(fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"), bearer(data));
         }
         const ReceivedRequest refresh = fixture.server.requestsTo("/v2/oauth/token").value(0);
-        QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId + "&grant_type=refresh_token&refresh_token="));
+        QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId
+                                        + "&grant_type=refresh_token&refresh_token="));
         QVERIFY(!refresh.body.contains("client_secret"));
         QCOMPARE(refresh.header("Authorization"), "Bearer " + seenTokens[0].toUtf8());
         QStringList secrets = seenTokens;
