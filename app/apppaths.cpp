@@ -38,4 +38,12 @@ QString browserCacheDir()
     return dataDir() + QStringLiteral("/browserCache");
 }
 
+QString sessionModulePath()
+{
+    const QString beside = programDir() + QStringLiteral("/VerdoSession.so");
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir(programDir() + QStringLiteral("/../lib/VerdoClientAcc")).absoluteFilePath(QStringLiteral("VerdoSession.so"));
+}
+
 } // namespace AppPaths

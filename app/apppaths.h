@@ -13,5 +13,7 @@ QString dataDir();
 QString settingsIniPath();
 QString updaterPath();
 QString browserCacheDir();
+// The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc for an installed one.
+QString sessionModulePath();
 
 } // namespace AppPaths

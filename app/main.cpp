@@ -1,13 +1,35 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
 #include "globaldata.h"
-#include "mainwindow.h"
+#include "logging.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "startupwindow.h"
-#include "verdoservice.h"
 
 #include <QApplication>
+#include <QLibrary>
+#include <QOpenGLContext>
+
+// The browser engine renders through OpenGL contexts shared with Qt's; with its library loaded late, the
+// shared context it expects is made here, just before.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
+static int runSession(GlobalData *globalData)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    auto *shareContext = new QOpenGLContext(qApp);
+    shareContext->create();
+    qt_gl_set_global_share_context(shareContext);
+
+    QLibrary module(AppPaths::sessionModulePath());
+    using RunSession = int (*)(GlobalData *);
+    const auto run = reinterpret_cast<RunSession>(module.resolve("verdoRunSession"));
+    if (!run) {
+        qCCritical(lcApp).noquote() << "cannot load the session module:" << module.errorString();
+        return 1;
+    }
+    return run(globalData);
+}
 
 int main(int argc, char *argv[])
 {
@@ -38,12 +60,5 @@ int main(int argc, char *argv[])
     if (!globalData.m_bIsLogin)
         return 0;
 
-    MainWindow mainWindow(&globalData);
-    VerdoService service(&globalData);
-    mainWindow.m_pService = &service;
-
-    service.start();
-
-    mainWindow.show();
-    return app.exec();
+    return runSession(&globalData);
 }

@@ -17,8 +17,11 @@ bool ClientInstall::prepare(const QString &program, const QString &endpointsDir,
 {
     if (!m_programDir.isValid() || !m_home.isValid())
         return false;
+    // The program and, beside it, the module of the signed-in session it loads after sign-in.
     m_program = m_programDir.path() + u'/' + QFileInfo(program).fileName();
-    if (!QFile::copy(program, m_program))
+    const QString module = QFileInfo(program).dir().filePath(QStringLiteral("VerdoSession.so"));
+    if (!QFile::copy(program, m_program)
+        || !QFile::copy(module, m_programDir.path() + QStringLiteral("/VerdoSession.so")))
         return false;
 
     const QString home = m_home.path();

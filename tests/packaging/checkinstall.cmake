@@ -13,6 +13,7 @@ endif()
 
 set(expected
     bin/VerdoClientAcc
+    lib/VerdoClientAcc/VerdoSession.so
     share/applications/VerdoClientAcc.desktop
     share/icons/hicolor/64x64/apps/VerdoClientAcc.png
     share/icons/hicolor/scalable/apps/VerdoClientAcc.svg
