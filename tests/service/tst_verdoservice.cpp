@@ -212,6 +212,25 @@ private slots:
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
+    void unansweredRefreshTimesOutAndIsRetried()
+    {
+        SandboxOptions shortLived;
+        shortLived.tokenLifetime = 2;
+        ClientFixture fixture(shortLived);
+        GlobalData data(fixture.dataDir());
+        signIn(fixture, data, 2);
+        // The server takes the refresh and never answers in time.
+        fixture.server.queueFault("/v2/oauth/token", Fault::delay(VerdoService::transferTimeoutMs + 20000));
+        VerdoService service(&data);
+        service.startRefreshTimer();
+        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(service.refreshInterval(), VerdoService::refreshRetryIntervalMs,
+                                  VerdoService::transferTimeoutMs + 5000);
+        // Refreshing goes on: the next attempt follows the retry interval.
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/v2/oauth/token").size(), 2,
+                                  VerdoService::refreshRetryIntervalMs + 5000);
+    }
+
     void shortPicturesAreRetriedAFewTimesWithDelay()
     {
         ClientFixture fixture;
