@@ -3,7 +3,7 @@
 
 VERDO_PACKAGES=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
+    qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     libsodium-dev libqrencode-dev libssl-dev openssl
     xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils
 )
