@@ -15,8 +15,6 @@ public:
     bool move(QWidget *window, QMouseEvent *event);
     void release() { m_bDragging = false; }
 
-    bool isDragging() const { return m_bDragging; }
-
 private:
     bool m_bDragging = false;
     QPoint m_dragOffset;

@@ -23,8 +23,6 @@ public:
     QIcon favIcon() const;
     void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
-    JsContext *context() const { return jsContext; }
-    DownloadManagerWidget *downloads() { return &downloadManager; }
 
 signals:
     void favIconChanged(const QIcon &icon);

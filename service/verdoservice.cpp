@@ -222,7 +222,7 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
     qCDebug(lcService).noquote() << reply->errorString();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        handleFailure(reply, known, kind);
+        handleFailure(known, kind);
         return;
     }
     qCDebug(lcService) << status.toInt();
@@ -241,7 +241,7 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
     default:
         break;
     }
-    handleFailure(reply, known, kind);
+    handleFailure(known, kind);
 }
 
 void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body)
@@ -285,9 +285,8 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body
     }
 }
 
-void VerdoService::handleFailure(QNetworkReply *reply, bool known, ServiceRequestKind kind)
+void VerdoService::handleFailure(bool known, ServiceRequestKind kind)
 {
-    Q_UNUSED(reply);
     qCDebug(lcService) << "其他网络服务异常";
     if (!known)
         return;

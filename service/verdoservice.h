@@ -72,7 +72,7 @@ private:
     void requestPicture(ServiceRequestKind kind);
     void handlePicture(ServiceRequestKind kind, const QByteArray &body);
     void handleSuccess(ServiceRequestKind kind, const QByteArray &body);
-    void handleFailure(QNetworkReply *reply, bool known, ServiceRequestKind kind);
+    void handleFailure(bool known, ServiceRequestKind kind);
     void onRefreshTokenReply(const QByteArray &body);
     void parseUserInfo(const QByteArray &body);
     void parseAccountSetList(const QByteArray &body);
