@@ -7,13 +7,25 @@ namespace AppPaths {
 
 // The folder of the executable: "settings.ini" and the updater are looked up here only.
 QString programDir();
-// Where the program keeps what it writes (the settings file, "browserCache", "Tmp"): the program's folder
-// when it is writable and not under /usr, else the per-user data location (an installed copy).
+// A copy in a folder it can write to (not under /usr) keeps everything it writes beside itself; an installed
+// copy keeps its files per user, where the desktop's conventions put them.
+bool isPortable(const QString &programDir);
+// The settings file "VerdoApp.dat": the program's folder, or $XDG_CONFIG_HOME/VerdoClientAcc.
 QString dataDir();
+// "browserCache" and "Tmp": the program's folder, or $XDG_CACHE_HOME/VerdoClientAcc.
+QString cacheDir();
 QString settingsIniPath();
 QString updaterPath();
 QString browserCacheDir();
+QString tmpDir();
 // The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc for an installed one.
 QString sessionModulePath();
+
+// Earlier versions kept an installed copy's files in the per-user data folder: the settings file moves once to
+// the settings folder (never over a newer one) and the browser cache there is dropped. Returns whether a
+// settings file moved.
+bool moveEarlierUserFiles(const QString &earlierDir, const QString &settingsDir);
+// The per-user data folder earlier versions used ($XDG_DATA_HOME/VerdoClientAcc).
+QString earlierUserDataDir();
 
 } // namespace AppPaths

@@ -10,3 +10,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcBrowser)
 Q_DECLARE_LOGGING_CATEGORY(lcMainWindow)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcDialogs)
+
+// Turns on every category's debug output (--verbose). QT_LOGGING_RULES still has the last word.
+void enableDebugOutput();

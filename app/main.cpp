@@ -33,6 +33,9 @@ static int runSession(GlobalData *globalData)
 
 int main(int argc, char *argv[])
 {
+    if (Startup::handleCommandLine(argc, argv))
+        enableDebugOutput();
+
     const double scaleFactor = Startup::scaleFactor();
     qputenv("QT_SCALE_FACTOR", Startup::scaleFactorText(scaleFactor).toUtf8());
 
@@ -45,6 +48,8 @@ int main(int argc, char *argv[])
     if (instance.claim() != SingleInstance::Outcome::First)
         return 0;
 
+    if (!AppPaths::isPortable(AppPaths::programDir()))
+        AppPaths::moveEarlierUserFiles(AppPaths::earlierUserDataDir(), AppPaths::dataDir());
     Startup::cleanBrowserCache(AppPaths::browserCacheDir());
     Startup::startUpdater(AppPaths::updaterPath());
     const QString version = Startup::readProgramVersion();

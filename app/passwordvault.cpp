@@ -3,10 +3,14 @@
 #include "logging.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 
+#include <qt6keychain/keychain.h>
 #include <sodium.h>
 
 static bool sodiumReady()
@@ -15,8 +19,70 @@ static bool sodiumReady()
     return ready;
 }
 
-PasswordVault::PasswordVault(const QString &keyFilePath)
+namespace {
+
+constexpr char keyringEntry[] = "password-key";
+// A keyring that asks the user to unlock it may take a while; one that never answers must not hang sign-in.
+constexpr int keyringTimeoutMs = 10000;
+
+bool isKey(const QByteArray &key)
+{
+    return key.size() == crypto_secretbox_KEYBYTES;
+}
+
+struct KeyringResult
+{
+    bool reachable = false; // the keyring answered (an entry that is not there still counts)
+    QByteArray key;
+};
+
+// Runs one keyring job to its end in a local event loop.
+KeyringResult runKeyringJob(QKeychain::Job *job)
+{
+    KeyringResult result;
+    QEventLoop loop;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *finished) {
+        const QKeychain::Error error = finished->error();
+        result.reachable = error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished); read && error == QKeychain::NoError)
+            result.key = read->binaryData();
+        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound)
+            qCDebug(lcApp).noquote() << "keyring not used:" << finished->errorString();
+        loop.quit();
+    });
+    QTimer::singleShot(keyringTimeoutMs, &loop, &QEventLoop::quit);
+    job->start();
+    loop.exec();
+    return result;
+}
+
+KeyringResult readKeyring(const QString &service)
+{
+    auto *job = new QKeychain::ReadPasswordJob(service);
+    job->setKey(QString::fromLatin1(keyringEntry));
+    return runKeyringJob(job);
+}
+
+bool writeKeyring(const QString &service, const QByteArray &key)
+{
+    auto *job = new QKeychain::WritePasswordJob(service);
+    job->setKey(QString::fromLatin1(keyringEntry));
+    job->setBinaryData(key);
+    return runKeyringJob(job).reachable;
+}
+
+QByteArray newKey()
+{
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    randombytes_buf(key.data(), size_t(key.size()));
+    return key;
+}
+
+} // namespace
+
+PasswordVault::PasswordVault(const QString &keyFilePath, const QString &keyringService)
     : m_keyFilePath(keyFilePath)
+    , m_keyringService(keyringService)
 {
 }
 
@@ -25,35 +91,66 @@ QString PasswordVault::defaultKeyFilePath()
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/password.key");
 }
 
-QByteArray PasswordVault::readKey() const
+QString PasswordVault::defaultKeyringService()
+{
+    return QStringLiteral("VerdoClientAcc");
+}
+
+QByteArray PasswordVault::readKeyFile() const
 {
     QFile file(m_keyFilePath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray key = file.read(crypto_secretbox_KEYBYTES + 1);
-    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+    return isKey(key) ? key : QByteArray();
+}
+
+bool PasswordVault::writeKeyFile(const QByteArray &key) const
+{
+    // Whatever stands at the path and is not a key (a short file, an empty folder) is replaced.
+    QDir().rmdir(m_keyFilePath);
+    QDir().mkpath(QFileInfo(m_keyFilePath).absolutePath());
+    QSaveFile file(m_keyFilePath);
+    // Restrict the file before the key is in it.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(key) != key.size() || !file.commit()) {
+        qCWarning(lcApp) << "cannot write the password key file" << m_keyFilePath;
+        return false;
+    }
+    return true;
+}
+
+QByteArray PasswordVault::readKey() const
+{
+    if (!m_keyringService.isEmpty()) {
+        const KeyringResult keyring = readKeyring(m_keyringService);
+        if (keyring.reachable && isKey(keyring.key))
+            return keyring.key;
+    }
+    return readKeyFile();
 }
 
 QByteArray PasswordVault::readOrCreateKey() const
 {
-    QByteArray key = readKey();
-    if (!key.isEmpty() || QFileInfo::exists(m_keyFilePath))
-        return key;
-
-    QDir().mkpath(QFileInfo(m_keyFilePath).absolutePath());
-    QFile file(m_keyFilePath);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return readKey(); // another process made it first
-    // Restrict the file before the key is in it.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    key.resize(crypto_secretbox_KEYBYTES);
-    randombytes_buf(key.data(), size_t(key.size()));
-    if (file.write(key) != key.size() || !file.flush()) {
-        qCWarning(lcApp) << "cannot write the password key file" << m_keyFilePath;
-        file.remove();
-        return {};
+    if (!m_keyringService.isEmpty()) {
+        const KeyringResult keyring = readKeyring(m_keyringService);
+        if (keyring.reachable) {
+            if (isKey(keyring.key))
+                return keyring.key;
+            // A key file of a run without a keyring moves in, so that what it sealed still opens.
+            const QByteArray fromFile = readKeyFile();
+            const QByteArray key = fromFile.isEmpty() ? newKey() : fromFile;
+            if (writeKeyring(m_keyringService, key)) {
+                QFile::remove(m_keyFilePath);
+                return key;
+            }
+        }
     }
-    return key;
+    const QByteArray key = readKeyFile();
+    if (!key.isEmpty())
+        return key;
+    const QByteArray created = newKey();
+    return writeKeyFile(created) ? created : QByteArray();
 }
 
 QString PasswordVault::protect(const QString &password) const

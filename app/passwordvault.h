@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-// Protects the remembered password for the current user: libsodium's secretbox under a 32-byte key kept in a
-// file only that user can read. The stored form is Base64(nonce + box).
+// Protects the remembered password for the current user: libsodium's secretbox under a 32-byte key. The key
+// lives in the desktop's keyring (Secret Service) where one runs, else in a file only that user can read. The
+// stored form is Base64(nonce + box) either way.
 class PasswordVault
 {
 public:
-    explicit PasswordVault(const QString &keyFilePath = defaultKeyFilePath());
+    // An empty keyring service keeps the key in the file only.
+    explicit PasswordVault(const QString &keyFilePath = defaultKeyFilePath(),
+                           const QString &keyringService = defaultKeyringService());
 
     static QString defaultKeyFilePath();
+    static QString defaultKeyringService();
 
     // The protected form; empty when no key can be had (the password is then not stored at all).
     QString protect(const QString &password) const;
@@ -23,6 +28,9 @@ public:
 private:
     QByteArray readKey() const;
     QByteArray readOrCreateKey() const;
+    QByteArray readKeyFile() const;
+    bool writeKeyFile(const QByteArray &key) const;
 
     QString m_keyFilePath;
+    QString m_keyringService;
 };

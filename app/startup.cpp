@@ -2,6 +2,8 @@
 
 #include "logging.h"
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -66,6 +68,33 @@ QString readProgramVersion()
     if (!version.isEmpty())
         qCDebug(lcApp).noquote() << "Get file : " << version;
     return version;
+}
+
+bool handleCommandLine(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Desktop client for the Verdo online accounting service."));
+    // Qt's own single-dash options (-platform, -reverse) must not read as bundles of short options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Write debug output to the terminal."));
+    parser.addOption(verbose);
+    // Options of Qt and of the browser engine are unknown here and not an error.
+    parser.parse(arguments);
+
+    if (parser.isSet(help) || parser.isSet(version)) {
+        QCoreApplication application(argc, argv);
+        QCoreApplication::setApplicationVersion(readProgramVersion());
+        if (parser.isSet(help))
+            parser.showHelp();
+        parser.showVersion();
+    }
+    return parser.isSet(verbose);
 }
 
 } // namespace Startup

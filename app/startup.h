@@ -38,4 +38,8 @@ void startUpdater(const QString &path);
 // The program version compiled in by the build; empty when the build sets none.
 QString readProgramVersion();
 
+// The options the program answers itself. --help and --version print and end the process before any window
+// opens; every other argument (Qt's, the browser engine's) is left alone. Returns whether --verbose was given.
+bool handleCommandLine(int argc, char **argv);
+
 } // namespace Startup

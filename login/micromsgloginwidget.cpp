@@ -30,7 +30,7 @@ MicroMsgLoginWidget::MicroMsgLoginWidget(StartUpWindow *parent)
 {
     ui->setupUi(this);
     ui->labelError->hide();
-    QDir().mkpath(AppPaths::dataDir() + QStringLiteral("/Tmp"));
+    QDir().mkpath(AppPaths::tmpDir());
 
     connect(m_pManager, &QNetworkAccessManager::finished, this, &MicroMsgLoginWidget::RequestFinished);
     connect(this, &MicroMsgLoginWidget::AuthCodeSign, this, &MicroMsgLoginWidget::on_AuthCodeSign);

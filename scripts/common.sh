@@ -4,8 +4,9 @@
 VERDO_PACKAGES=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
-    libsodium-dev libqrencode-dev libssl-dev openssl
+    libsodium-dev libqrencode-dev libssl-dev openssl qtkeychain-qt6-dev libsecret-1-0
     xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils
+    dbus-daemon gnome-keyring lintian appstream
 )
 
 verdo_install_packages() {

@@ -1,5 +1,6 @@
 #include "passwordvault.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -43,6 +44,58 @@ private slots:
         // No key file yet: nothing unprotects and nothing is created by reading.
         QCOMPARE(PasswordVault(m_dir.filePath("none.key")).unprotect(stored), std::nullopt);
         QVERIFY(!QFile::exists(m_dir.filePath("none.key")));
+    }
+
+    void damagedKeyIsReplaced_data()
+    {
+        QTest::addColumn<bool>("asFolder");
+        QTest::newRow("ten bytes") << false;
+        QTest::newRow("empty folder") << true;
+    }
+    void damagedKeyIsReplaced()
+    {
+        QFETCH(bool, asFolder);
+        const QString path = m_dir.filePath(QString("damaged-%1.key").arg(asFolder));
+        if (asFolder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("0123456789");
+        }
+        const PasswordVault vault(path);
+        const QString stored = vault.protect("secret");
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(vault.unprotect(stored), std::optional<QString>("secret"));
+        QFileInfo key(path);
+        QVERIFY(key.isFile());
+        QCOMPARE(key.size(), 32);
+        QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
+    // Run by the test "tst_passwordvault_keyring" on a private session bus with an unlocked keyring.
+    void keyringKeepsTheKey()
+    {
+        if (qEnvironmentVariable("VERDO_TEST_KEYRING") != "1")
+            QSKIP("needs a keyring on a private session bus (tst_passwordvault_keyring)");
+        const QString service = "VerdoClientAcc-test";
+
+        // A key file from a run without a keyring, and a value sealed with it.
+        const QString keyFile = m_dir.filePath("earlier.key");
+        const QString earlier = PasswordVault(keyFile, QString()).protect("earlier");
+        QVERIFY(QFile::exists(keyFile));
+
+        const PasswordVault vault(keyFile, service);
+        QCOMPARE(vault.unprotect(earlier), std::optional<QString>("earlier"));
+        const QString sealed = vault.protect("now");
+        QVERIFY(!sealed.isEmpty());
+        // The key moved into the keyring: no copy stays on disk, and both values still open.
+        QVERIFY(!QFile::exists(keyFile));
+        QCOMPARE(vault.unprotect(earlier), std::optional<QString>("earlier"));
+        QCOMPARE(PasswordVault(m_dir.filePath("other.key"), service).unprotect(sealed), std::optional<QString>("now"));
+        // Without the keyring the value does not open.
+        QCOMPARE(PasswordVault(keyFile, QString()).unprotect(sealed), std::nullopt);
     }
 };
 
