@@ -106,8 +106,7 @@ const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const
     return findInTree(root, relative);
 }
 
-QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid,
-                          bool mayCarryToken)
+QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken)
 {
     if (!url.contains(u'?'))
         return url;

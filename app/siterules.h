@@ -52,8 +52,7 @@ const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const
 
 // The address the page's openWindow hands to the desktop's browser: an address with a query gets the token
 // (when it may carry one) and has an empty "appasid=" filled in.
-QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid,
-                          bool mayCarryToken);
+QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken);
 
 // The service's dynamic pages (".ashx", ".aspx", any letter case).
 bool isDynamicPath(const QString &decodedPath);

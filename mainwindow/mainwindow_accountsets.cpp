@@ -62,9 +62,8 @@ void MainWindow::fillAccountSetCombo()
 void MainWindow::scheduleAccountListRetry()
 {
     // The server has no current set yet: ask again, spaced out, instead of at once without end.
-    m_accountListRetryMs = m_accountListRetryMs == 0
-                               ? m_timings.firstAccountListRetryMs
-                               : qMin(2 * m_accountListRetryMs, m_timings.maxAccountListRetryMs);
+    m_accountListRetryMs = m_accountListRetryMs == 0 ? m_timings.firstAccountListRetryMs
+                                                     : qMin(2 * m_accountListRetryMs, m_timings.maxAccountListRetryMs);
     m_pAccountListRetry->start(m_accountListRetryMs);
 }
 

@@ -47,8 +47,7 @@ void MainWindow::CreateNewTab(const VDMenuItem &item)
     }
     qCDebug(lcMainWindow).noquote() << "url: " << address;
     qCDebug(lcMainWindow) << "load new tab";
-    runPageFunction(QStringLiteral("createNewTab"),
-                    {item.functionName, SiteRules::tabTarget(address, m_mainDomainUrl)},
+    runPageFunction(QStringLiteral("createNewTab"), {item.functionName, SiteRules::tabTarget(address, m_mainDomainUrl)},
                     m_mainDomainUrl + QStringLiteral("/d.js"));
 }
 
@@ -71,9 +70,9 @@ void MainWindow::openInSystemBrowser(const QString &url)
 
 void MainWindow::openToolSite(const QString &siteKey)
 {
-    QDesktopServices::openUrl(QUrl(
-        SiteRules::withAccessToken(getEndpointUrl(siteKey), m_pGlobalData->m_userToken.m_accessToken),
-        QUrl::TolerantMode));
+    QDesktopServices::openUrl(
+        QUrl(SiteRules::withAccessToken(getEndpointUrl(siteKey), m_pGlobalData->m_userToken.m_accessToken),
+             QUrl::TolerantMode));
     for (QWidget *button : {static_cast<QWidget *>(ui->toolButtonDownApp), static_cast<QWidget *>(ui->toolButtonGroup),
                             static_cast<QWidget *>(ui->toolButtonCustomer)})
         button->clearFocus();

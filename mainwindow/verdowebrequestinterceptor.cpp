@@ -22,8 +22,7 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (request->GetMethod() != u"GET")
         return;
-    const QUrl target =
-        SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
+    const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
         request->Redirect(target.toString());

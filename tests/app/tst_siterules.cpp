@@ -92,10 +92,14 @@ private slots:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no query gets ?") << "https://m.example/p" << "https://m.example/p?access_token=T";
-        QTest::newRow("site root") << "https://academy.m.example/" << "https://academy.m.example/?access_token=T";
-        QTest::newRow("query gets &") << "https://m.example/p?a=1" << "https://m.example/p?a=1&access_token=T";
-        QTest::newRow("own token kept") << "https://m.example/p?access_token=P" << "https://m.example/p?access_token=P";
+        QTest::newRow("no query gets ?") << "https://m.example/p"
+                                         << "https://m.example/p?access_token=T";
+        QTest::newRow("site root") << "https://academy.m.example/"
+                                   << "https://academy.m.example/?access_token=T";
+        QTest::newRow("query gets &") << "https://m.example/p?a=1"
+                                      << "https://m.example/p?a=1&access_token=T";
+        QTest::newRow("own token kept") << "https://m.example/p?access_token=P"
+                                        << "https://m.example/p?access_token=P";
     }
     void accessToken()
     {
@@ -114,12 +118,11 @@ private slots:
         list.url = "/Voucher/VoucherList.aspx";
         vouchers.children = {list};
         root.children = {vouchers};
-        const MenuNode *found = findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X",
-                                                        "https://app.example");
+        const MenuNode *found =
+            findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X", "https://app.example");
         QVERIFY(found);
         QCOMPARE(found->functionName, QString("查凭证"));
-        QVERIFY(
-            !findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
+        QVERIFY(!findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
         QVERIFY(!findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
     }
 
