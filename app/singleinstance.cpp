@@ -26,13 +26,33 @@ SingleInstance::SingleInstance(const QString &baseKey)
     m_lock.setStaleLockTime(0);
 }
 
+static void writeByte(QSharedMemory *segment, char value)
+{
+    segment->lock();
+    static_cast<char *>(segment->data())[0] = value;
+    segment->unlock();
+}
+
+void SingleInstance::requestShow(QSharedMemory *segment)
+{
+    writeByte(segment, '1');
+}
+
+void SingleInstance::clearShowRequest(QSharedMemory *segment)
+{
+    writeByte(segment, '0');
+}
+
+bool SingleInstance::isShowRequested(const QSharedMemory *segment)
+{
+    return static_cast<const char *>(segment->constData())[0] == '1';
+}
+
 bool SingleInstance::signalRunningCopy()
 {
     if (!m_segment.attach(QSharedMemory::ReadWrite))
         return false;
-    m_segment.lock();
-    static_cast<char *>(m_segment.data())[0] = '1';
-    m_segment.unlock();
+    requestShow(&m_segment);
     m_segment.detach();
     return true;
 }
@@ -55,8 +75,6 @@ SingleInstance::Outcome SingleInstance::claim()
         if (!m_segment.attach(QSharedMemory::ReadWrite))
             return Outcome::Failed;
     }
-    m_segment.lock();
-    static_cast<char *>(m_segment.data())[0] = '\0';
-    m_segment.unlock();
+    writeByte(&m_segment, '\0');
     return Outcome::First;
 }

@@ -21,6 +21,12 @@ public:
 
     static QString perUserKey(const QString &baseKey, uint userId);
 
+    // The segment's byte: '1' is a show request left by a later start. The running copy clears it whenever
+    // its window hides and reads it, without the lock, while the window is hidden.
+    static void requestShow(QSharedMemory *segment);
+    static void clearShowRequest(QSharedMemory *segment);
+    static bool isShowRequested(const QSharedMemory *segment);
+
 private:
     bool signalRunningCopy();
 

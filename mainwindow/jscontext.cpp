@@ -3,7 +3,6 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "mainwindow.h"
-#include "navigation.h"
 #include "secretmask.h"
 #include "verdoservice.h"
 
@@ -80,55 +79,6 @@ void JsContext::loadTopUserInfo()
     qCDebug(lcBrowser) << "loadTopUserInfo :";
 }
 
-static const MenuNode *findInTree(const MenuNode &node, const QString &relative)
-{
-    const QString url = node.url.toLower();
-    if (!url.isEmpty() && relative.startsWith(url))
-        return &node;
-    for (const MenuNode &child : node.children) {
-        if (const MenuNode *found = findInTree(child, relative))
-            return found;
-    }
-    return nullptr;
-}
-
-const MenuNode *JsContext::findMenuPage(const MenuNode &root, const QString &address, const QString &mainDomainUrl)
-{
-    const QString lower = address.toLower();
-    const QString domain = mainDomainUrl.toLower();
-    if (domain.isEmpty() || !lower.startsWith(domain))
-        return nullptr;
-    QString relative = lower;
-    relative.remove(domain);
-    return findInTree(root, relative);
-}
-
-QString JsContext::openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid,
-                                     bool mayCarryToken)
-{
-    if (!url.contains(u'?'))
-        return url;
-    QString s = url;
-    if (url.endsWith(u'#'))
-        s.chop(1);
-    // The token goes only to the service's and the maker's own sites.
-    if (mayCarryToken && !s.contains(QStringLiteral("access_token")))
-        s += QStringLiteral("&access_token=") + accessToken;
-    const qsizetype found = s.indexOf(QStringLiteral("appasid"));
-    if (found >= 0) {
-        const qsizetype p = found + qsizetype(qstrlen("appasid"));
-        const QString rest = s.mid(p);
-        qCDebug(lcBrowser).noquote() << "openWindow url end: " << SecretMask::url(rest);
-        if (rest.startsWith(QStringLiteral("=&"))) {
-            const QString s1 = s.left(p) + u'=' + appAsid;
-            qCDebug(lcBrowser).noquote() << "openWindow url s1: " << SecretMask::url(s1);
-            s = s1 + rest.mid(1);
-            qCDebug(lcBrowser).noquote() << "openWindow url s1: " << SecretMask::url(s);
-        }
-    }
-    return s;
-}
-
 void JsContext::openWindow(const QString &url)
 {
     qCDebug(lcBrowser).noquote() << "*** " << SecretMask::url(url);
@@ -136,7 +86,7 @@ void JsContext::openWindow(const QString &url)
     GlobalData *data = main->globalData();
 
     // Pages of the web application's own menu open as tabs inside the client.
-    if (const MenuNode *page = findMenuPage(data->m_menuRoot, url, main->mainDomainUrl())) {
+    if (const MenuNode *page = SiteRules::findMenuPage(data->m_menuRoot, url, main->mainDomainUrl())) {
         static const QRegularExpression appasid(QStringLiteral("appasid=.*?(&|#|$)"),
                                                 QRegularExpression::CaseInsensitiveOption);
         VDMenuItem item;
@@ -145,10 +95,10 @@ void JsContext::openWindow(const QString &url)
         main->CreateNewTab(item);
         return;
     }
-    const QUrl parsed(url, QUrl::TolerantMode);
-    const bool trusted = m_hosts.isService(parsed) || m_hosts.isMakerOrAcademy(parsed);
-    const QString address = openWindowAddress(url, data->m_userToken.m_accessToken,
-                                              Navigation::currentAppAsid(data->m_encryptASID), trusted);
+    // The token goes only to the service's and the maker's own sites.
+    const bool trusted = main->siteHosts().isTrusted(QUrl(url, QUrl::TolerantMode));
+    const QString address = SiteRules::openWindowAddress(url, data->m_userToken.m_accessToken,
+                                                         SiteRules::currentAppAsid(data->m_encryptASID), trusted);
     qCDebug(lcBrowser).noquote() << "openWindow url: " << SecretMask::url(address);
     main->openInSystemBrowser(address);
 }

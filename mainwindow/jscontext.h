@@ -1,11 +1,8 @@
 #pragma once
 
-#include "sitehosts.h"
-
 #include <QObject>
 
 class MainWindow;
-struct MenuNode;
 
 // What the page's vdClient calls reach: opening pages and tabs, switching the account set, reloading the
 // menu, the account list and the user details. Its Qt parent is the main window.
@@ -15,12 +12,6 @@ class JsContext final : public QObject
     Q_DISABLE_COPY_MOVE(JsContext)
 public:
     explicit JsContext(MainWindow *window);
-
-    // The address openWindow hands to the desktop's browser (null when it opens an in-client tab instead).
-    static QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid,
-                                     bool mayCarryToken);
-    // The first menu entry, depth first, whose address starts the given one (after the domain is removed).
-    static const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const QString &mainDomainUrl);
 
 public slots:
     void receiveText(const QString &text);
@@ -36,6 +27,4 @@ public slots:
 
 private:
     MainWindow *window() const;
-
-    SiteHosts m_hosts;
 };

@@ -1,6 +1,7 @@
 #include "leftverdmenu.h"
 
 #include <QMouseEvent>
+#include <QStyle>
 
 LeftVerdMenu::LeftVerdMenu(QWidget *parent)
     : QMenu(parent)
@@ -8,10 +9,14 @@ LeftVerdMenu::LeftVerdMenu(QWidget *parent)
     setMouseTracking(true);
 }
 
-void LeftVerdMenu::clearOwnerHighlight()
+void LeftVerdMenu::highlightOwner(bool on)
 {
-    if (m_pOwnerButton)
-        m_pOwnerButton->setStyleSheet(QStringLiteral("background:none;"));
+    // The style sheet draws the highlight from this property.
+    if (!m_pOwnerButton)
+        return;
+    m_pOwnerButton->setProperty("subMenuOpen", on);
+    m_pOwnerButton->style()->unpolish(m_pOwnerButton);
+    m_pOwnerButton->style()->polish(m_pOwnerButton);
 }
 
 static bool withinInclusive(const QPoint &point, const QRect &rect)
@@ -29,19 +34,19 @@ void LeftVerdMenu::mouseMoveEvent(QMouseEvent *event)
     const bool overMenu = withinInclusive(event->position().toPoint(), QRect(QPoint(0, 0), size()));
     if (!overButton && !overMenu) {
         hide();
-        clearOwnerHighlight();
+        highlightOwner(false);
     }
     QMenu::mouseMoveEvent(event);
 }
 
 void LeftVerdMenu::mousePressEvent(QMouseEvent *event)
 {
-    clearOwnerHighlight();
+    highlightOwner(false);
     QMenu::mousePressEvent(event);
 }
 
 void LeftVerdMenu::mouseReleaseEvent(QMouseEvent *event)
 {
-    clearOwnerHighlight();
+    highlightOwner(false);
     QMenu::mouseReleaseEvent(event);
 }

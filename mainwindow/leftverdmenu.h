@@ -15,11 +15,11 @@ public:
     // Guarded: a menu rebuild deletes the buttons.
     QPointer<QToolButton> m_pOwnerButton;
 
+    // The owner button stays highlighted while this menu is open.
+    void highlightOwner(bool on);
+
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    void clearOwnerHighlight();
 };

@@ -3,6 +3,7 @@
 #include "imgtipform.h"
 #include "sessiondata.h"
 #include "sessionview.h"
+#include "siterules.h"
 
 #include <QDialog>
 #include <QMap>
@@ -24,6 +25,9 @@ class MainWindow;
 // The frameless window of a signed-in session: the web application in one browser view, with native
 // chrome around it (title strip with the account-set selector and tool buttons, the server's left menu,
 // settings and user menus, hover pictures) and a tray icon. Closing hides it to the tray.
+// Each concern has a file of its own: mainwindow.cpp the shell, mainwindow_tips.cpp the hover pictures,
+// mainwindow_pages.cpp pages and tabs, mainwindow_leftmenu.cpp the left menu, mainwindow_accountsets.cpp the
+// account-set selector, mainwindow_tray.cpp the tray and show requests.
 class MainWindow final : public QDialog, public SessionView
 {
     Q_OBJECT
@@ -50,16 +54,20 @@ public:
     VerdoWebView *webView() const { return m_pWebView; }
     GlobalData *globalData() const { return m_pGlobalData; }
     QString mainDomainUrl() const { return m_mainDomainUrl; }
+    const SiteHosts &siteHosts() const { return m_siteHosts; }
 
     VerdoService *m_pService = nullptr;
 
-    // The left menu fetches each icon with this time-out.
-    static constexpr int menuIconTimeoutMs = 10000;
-    // With no current account set the list is asked for again after 1 s, doubling up to 30 s.
-    static constexpr int firstAccountListRetryMs = 1000;
-    static constexpr int maxAccountListRetryMs = 30000;
-    // The news window opens this long after the service reported news, once per run.
-    static constexpr int newsDelayMs = 60000;
+    // How long the window waits for things; tests shorten the waits.
+    struct Timings
+    {
+        int menuIconTimeoutMs = 10000;      // each left-menu icon download
+        int firstAccountListRetryMs = 1000; // with no current account set the list is asked for again,
+        int maxAccountListRetryMs = 30000;  // doubling the wait up to this
+        int newsDelayMs = 60000;            // the news window opens this long after the service reported news
+        int showPollMs = 1000;              // while hidden, the show-request byte is read this often
+    };
+    void setTimings(const Timings &timings) { m_timings = timings; }
 
 signals:
     void ShowLeftSubMenu(QObject *menu);
@@ -92,15 +100,32 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void createTrayIcon();
-    void openToolSite(const QString &siteKey);
-    void runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl);
-    void requestMenuIcons(const QList<QToolButton *> &buttons, const QList<int> &functionIds);
-    void scheduleAccountListRetry();
+    // Shell
+    void createSettingsMenu();
+    void createWebView();
+    // Hover pictures
+    void setUpTips();
+    void tipEvent(QObject *watched, QEvent *event);
     void showTip(QObject *button);
     void hideTip(QObject *button);
     ImgTipForm *tipFor(QObject *button);
+    // Pages and tabs
+    void openToolSite(const QString &siteKey);
+    void runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl);
+    // Left menu
+    void setUpLeftMenu();
+    void clearLeftMenu();
+    QToolButton *createMenuButton(const MenuNode &node);
+    void popUpSubMenuOnEnter(QObject *watched, QEvent *event);
+    void requestMenuIcons(const QList<QToolButton *> &buttons, const QList<int> &functionIds);
     const MenuNode *topLevelNodeFor(const QToolButton *button) const;
+    // Account-set selector
+    void setUpAccountListRetry();
+    void scheduleAccountListRetry();
+    // Tray and show requests
+    void createTrayIcon();
+    void startShowPoll();
+    void stopShowPoll();
 
     Ui::MainWindow *ui;
     bool m_bMaximized = false;
@@ -126,4 +151,6 @@ private:
     QTimer *m_pAccountListRetry = nullptr;
     int m_accountListRetryMs = 0;
     bool m_bNewsScheduled = false;
+    Timings m_timings;
+    SiteHosts m_siteHosts;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "qcefrequestinterceptor.h"
-#include "sitehosts.h"
+#include "siterules.h"
 
 class GlobalData;
 
@@ -11,16 +11,9 @@ class GlobalData;
 class VerdoWebRequestInterceptor final : public QCefRequestInterceptor
 {
 public:
-    explicit VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts = SiteHosts());
+    VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts);
 
     void onBeforeRequest(QCefReqeustInfo *request) override;
-
-    // The header goes only to the service's domain, over https or loopback, and only for requests of a page
-    // that is itself on the service's domain: another site shown in the view cannot make authenticated calls.
-    static bool isDynamicPath(const QString &decodedPath);
-    bool qualifies(const QUrl &url, const QUrl &firstParty) const;
-    // The address rewrites of the web application; empty when nothing changes.
-    static QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);
 
 private:
     GlobalData *globalData;

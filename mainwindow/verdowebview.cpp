@@ -13,6 +13,7 @@
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , jsContext(new JsContext(parent))
+    , m_hosts(parent->siteHosts())
 {
     // The download list is a window of its own; closing it while the main window sits in the tray must not
     // end the program.
@@ -116,7 +117,7 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     // where it gets no token.
     if (!isMainFrame || (url.scheme() != u"http" && url.scheme() != u"https"))
         return true;
-    if (m_hosts.isService(url) || m_hosts.isMakerOrAcademy(url))
+    if (m_hosts.isTrusted(url))
         return true;
     qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
     QDesktopServices::openUrl(url);

@@ -2,12 +2,12 @@
 
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
-#include "sitehosts.h"
 
 #include <QIcon>
 
 class JsContext;
 class MainWindow;
+class SiteHosts;
 
 // The one browser view of the main window. After each completed page load it injects the vdClient bridge and
 // announces it with the "verdoClientReady" event; it hands the page's bridge calls to its JsContext, keeps a
@@ -45,5 +45,5 @@ private:
     int loadProgress = 0;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
-    SiteHosts m_hosts;
+    const SiteHosts &m_hosts;
 };

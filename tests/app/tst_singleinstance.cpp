@@ -54,6 +54,19 @@ private slots:
         third.waitForFinished(5000);
     }
 
+    void showRequestByte()
+    {
+        QSharedMemory segment(m_baseKey + "-byte");
+        QVERIFY(segment.create(1));
+        QVERIFY(!SingleInstance::isShowRequested(&segment)); // as a fresh claim leaves it
+        SingleInstance::requestShow(&segment);
+        QVERIFY(SingleInstance::isShowRequested(&segment));
+        QCOMPARE(static_cast<const char *>(segment.constData())[0], '1');
+        SingleInstance::clearShowRequest(&segment);
+        QVERIFY(!SingleInstance::isShowRequested(&segment));
+        QCOMPARE(static_cast<const char *>(segment.constData())[0], '0');
+    }
+
     void keysArePerUser()
     {
         QVERIFY(SingleInstance::perUserKey("VerdoClientAcc", 1000)

@@ -4,11 +4,13 @@
 #include "logcapture.h"
 #include "mainwindow.h"
 #include "pageprobe.h"
+#include "signin.h"
+#include "singleinstance.h"
+#include "urlrecorder.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
 
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
@@ -18,26 +20,6 @@
 #include <QTest>
 #include <QToolButton>
 
-// Receives what the program hands to the desktop's browser.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    UrlRecorder()
-    {
-        QDesktopServices::setUrlHandler("http", this, "open");
-        QDesktopServices::setUrlHandler("https", this, "open");
-    }
-    ~UrlRecorder() override
-    {
-        QDesktopServices::unsetUrlHandler("http");
-        QDesktopServices::unsetUrlHandler("https");
-    }
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
-
 // A signed-in client as start-up leaves it: the main window and the service, started in start-up's order.
 struct Session
 {
@@ -45,18 +27,24 @@ struct Session
         : data(fixture.dataDir())
         , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
     {
-        const std::optional<TokenPair> tokens = fixture.server.issueTokens(mobile);
-        data.m_bIsLogin = true;
-        data.m_userToken.setAccessToken(tokens->accessToken);
-        data.m_userToken.setRefreshToken(tokens->refreshToken);
-        data.m_userToken.setExpiresIn(7200);
+        signIn(fixture.server, data, mobile);
         segment.create(1);
         data.m_pSharedMemory = &segment;
         window = std::make_unique<MainWindow>(&data);
+        window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
         window->m_pService = service.get();
         service->start();
         window->show();
+    }
+    // The product's waits, with the retries and the show-request poll made short.
+    static MainWindow::Timings shortTimings()
+    {
+        MainWindow::Timings timings;
+        timings.firstAccountListRetryMs = 20;
+        timings.maxAccountListRetryMs = 200;
+        timings.showPollMs = 20;
+        return timings;
     }
     ~Session()
     {
@@ -318,32 +306,47 @@ private slots:
         QTRY_VERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
     }
 
-    void trayShowRequestsAndKeys()
+    void escapeNeverClosesTheWindow()
+    {
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        QTest::keyClick(s.window.get(), Qt::Key_Escape);
+        QVERIFY(s.window->isVisible());
+    }
+
+    void hiddenWindowComesBackOnAShowRequest()
+    {
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        // A request left while the window was visible is forgotten at the next hide.
+        SingleInstance::requestShow(&s.segment);
+        QTest::mouseClick(s.find<QPushButton>("btnExitW"), Qt::LeftButton);
+        QVERIFY(s.window->isHidden());
+        QVERIFY(!SingleInstance::isShowRequested(&s.segment));
+
+        SingleInstance::requestShow(&s.segment); // what a second start writes
+        QTRY_VERIFY(s.window->isVisible());
+        QVERIFY(SingleInstance::isShowRequested(&s.segment));
+    }
+
+    void pageOfTheMakersSiteCannotDriveTheClient()
     {
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
-
-        QTest::keyClick(s.window.get(), Qt::Key_Escape); // never closes the window
-        QVERIFY(s.window->isVisible());
-
-        QTest::mouseClick(s.find<QPushButton>("btnExitW"), Qt::LeftButton);
-        QVERIFY(s.window->isHidden());
-        QCOMPARE(static_cast<const char *>(s.segment.constData())[0], '0');
-        s.segment.lock();
-        static_cast<char *>(s.segment.data())[0] = '1'; // what a second start writes
-        s.segment.unlock();
-        QTRY_VERIFY_WITH_TIMEOUT(s.window->isVisible(), 2500);
-
-        // A page of the maker's site stays inside but cannot drive the client.
         const qsizetype menus = s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size();
         s.window->webView()->navigateToUrl(s.maker() + "/help1.aspx");
         QTRY_COMPARE(s.window->webView()->url().host(), QString("localhost"));
         QTRY_VERIFY(PageProbe::evaluate(s.view(), "typeof vdClient === 'object'").toBool());
+        LogCapture log;
         PageProbe::evaluate(s.view(), "vdClient.loadMenu()");
-        QTest::qWait(500);
+        QTRY_VERIFY(!log.linesContaining({"bridge call from another site ignored:"}).isEmpty());
         QCOMPARE(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size(), menus);
+    }
 
-        // A page that answers 404 gets no bridge and shows the error state.
+    void pageAnsweringNotFoundGetsNoBridge()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         s.window->webView()->navigateToUrl(s.domain() + "/nothing-here.aspx");
         QTRY_COMPARE(s.window->webView()->loadState(), -1);
         QCOMPARE(PageProbe::evaluate(s.view(), "typeof vdClient").toString(), QString("undefined"));

@@ -1,14 +1,12 @@
-#include "jscontext.h"
-#include "navigation.h"
+#include "pagescript.h"
 #include "sessiondata.h"
-#include "sitehosts.h"
-#include "verdowebrequestinterceptor.h"
+#include "siterules.h"
 
 #include <QTest>
 
-using namespace Navigation;
+using namespace SiteRules;
 
-class TestNavigation : public QObject
+class TestSiteRules : public QObject
 {
     Q_OBJECT
 
@@ -62,7 +60,7 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, call);
-        QCOMPARE(pageFunctionCall("createNewTab", arguments), call);
+        QCOMPARE(PageScript::functionCall("createNewTab", arguments), call);
     }
 
     void openWindowAddresses_data()
@@ -86,8 +84,28 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, trusted);
         QFETCH(QString, expected);
-        QCOMPARE(JsContext::openWindowAddress(url, "T", "ID", trusted), expected);
-        QCOMPARE(withAccessToken("https://m.example/p", "T"), QString("https://m.example/p?access_token=T"));
+        QCOMPARE(openWindowAddress(url, "T", "ID", trusted), expected);
+    }
+
+    // Menu entries opened in the desktop's browser, tool sites and openWindow all add the token this way.
+    void accessToken_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no query gets ?") << "https://m.example/p"
+                                         << "https://m.example/p?access_token=T";
+        QTest::newRow("site root") << "https://academy.m.example/"
+                                   << "https://academy.m.example/?access_token=T";
+        QTest::newRow("query gets &") << "https://m.example/p?a=1"
+                                      << "https://m.example/p?a=1&access_token=T";
+        QTest::newRow("own token kept") << "https://m.example/p?access_token=P"
+                                        << "https://m.example/p?access_token=P";
+    }
+    void accessToken()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        QCOMPARE(withAccessToken(address, "T"), expected);
     }
 
     void menuPageLookup()
@@ -100,13 +118,12 @@ private slots:
         list.url = "/Voucher/VoucherList.aspx";
         vouchers.children = {list};
         root.children = {vouchers};
-        const MenuNode *found = JsContext::findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X",
-                                                        "https://app.example");
+        const MenuNode *found =
+            findMenuPage(root, "https://App.example/voucher/voucherlist.aspx?appasid=X", "https://app.example");
         QVERIFY(found);
         QCOMPARE(found->functionName, QString("查凭证"));
-        QVERIFY(
-            !JsContext::findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
-        QVERIFY(!JsContext::findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
+        QVERIFY(!findMenuPage(root, "https://other.example/Voucher/VoucherList.aspx", "https://app.example"));
+        QVERIFY(!findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
     }
 
     void interceptorRules_data()
@@ -132,8 +149,7 @@ private slots:
         QFETCH(QString, url);
         QFETCH(QString, firstParty);
         QFETCH(bool, header);
-        const VerdoWebRequestInterceptor interceptor(nullptr, SiteHosts("svc.example", QUrl(), QUrl()));
-        QCOMPARE(interceptor.qualifies(QUrl(url), QUrl(firstParty)), header);
+        QCOMPARE(qualifies(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(url), QUrl(firstParty)), header);
     }
 
     void loopbackSandboxMayCarryTheToken()
@@ -142,6 +158,9 @@ private slots:
         QVERIFY(hosts.mayCarryToken(QUrl("http://127.0.0.1:5/a.aspx")));
         QVERIFY(!hosts.isService(QUrl("http://localhost:5/a.aspx")));
         QVERIFY(hosts.isMakerOrAcademy(QUrl("http://localhost:5/help1.aspx")));
+        QVERIFY(hosts.isTrusted(QUrl("http://127.0.0.1:5/a.aspx")));
+        QVERIFY(hosts.isTrusted(QUrl("http://localhost:5/help1.aspx")));
+        QVERIFY(!hosts.isTrusted(QUrl("http://elsewhere.example/a.aspx")));
     }
 
     void rewrites_data()
@@ -164,9 +183,9 @@ private slots:
         QFETCH(QString, url);
         QFETCH(bool, qualified);
         QFETCH(QString, expected);
-        QCOMPARE(VerdoWebRequestInterceptor::rewritten(QUrl(url), qualified, "ID"), QUrl(expected));
+        QCOMPARE(rewritten(QUrl(url), qualified, "ID"), QUrl(expected));
     }
 };
 
-QTEST_GUILESS_MAIN(TestNavigation)
-#include "tst_navigation.moc"
+QTEST_GUILESS_MAIN(TestSiteRules)
+#include "tst_siterules.moc"

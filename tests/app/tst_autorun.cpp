@@ -157,4 +157,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAutoRun)
-#include "tst_dialogs_autorun.moc"
+#include "tst_autorun.moc"

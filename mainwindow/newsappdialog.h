@@ -6,8 +6,8 @@ namespace Ui {
 class NewsAppDialog;
 }
 
-// A window for the service's news page ("会计头条") in a plain browser view. Kept out of verdo_dialogs so
-// that the dialogs the login needs do not pull in the browser engine.
+// A window for the service's news page ("会计头条") in a plain browser view. It lives with the main window,
+// not with the dialogs the login needs, so that the login never pulls in the browser engine.
 class NewsAppDialog final : public QDialog
 {
     Q_OBJECT

@@ -37,4 +37,4 @@ private slots:
 };
 
 QTEST_MAIN(TestNewsDialog)
-#include "tst_dialogs_news.moc"
+#include "tst_newsdialog.moc"

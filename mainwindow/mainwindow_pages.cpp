@@ -1,0 +1,113 @@
+// The main window's pages: the start page, the web application's tabs, the tool sites and the other windows
+// a page leads to (the desktop's browser, the news window).
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "endpoints.h"
+#include "globaldata.h"
+#include "logging.h"
+#include "newsappdialog.h"
+#include "pagescript.h"
+#include "verdowebview.h"
+
+#include <QDesktopServices>
+#include <QTimer>
+
+QString MainWindow::currentAppAsid() const
+{
+    return SiteRules::currentAppAsid(m_pGlobalData->m_encryptASID);
+}
+
+void MainWindow::loadDefaultPage()
+{
+    if (!isEncryptedIdPresent(m_pGlobalData->m_encryptASID)) {
+        qCDebug(lcMainWindow).noquote() << m_mainDomainUrl;
+        m_pWebView->navigateToUrl(m_mainDomainUrl + QStringLiteral("/Settings/AccountSets1.aspx"));
+        return;
+    }
+    qCDebug(lcMainWindow) << "execute load";
+    m_pWebView->navigateToUrl(m_mainDomainUrl + QStringLiteral("/App/ClientDefault.aspx"));
+}
+
+void MainWindow::runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl)
+{
+    m_pWebView->runJavascript(PageScript::functionCall(function, arguments), scriptUrl, 0);
+}
+
+void MainWindow::CreateNewTab(const VDMenuItem &item)
+{
+    qCDebug(lcMainWindow) << "CreateNewTab";
+    if (item.url.isEmpty())
+        return;
+    const QString address = SiteRules::withAppAsid(item.url, currentAppAsid());
+    if (!isEncryptedIdPresent(m_pGlobalData->m_encryptASID)) {
+        runPageFunction(QStringLiteral("global_AppMessage"),
+                        {QStringLiteral("提示"), QStringLiteral("请创建账套后使用此功能哦~")}, QString());
+        return;
+    }
+    qCDebug(lcMainWindow).noquote() << "url: " << address;
+    qCDebug(lcMainWindow) << "load new tab";
+    runPageFunction(QStringLiteral("createNewTab"), {item.functionName, SiteRules::tabTarget(address, m_mainDomainUrl)},
+                    m_mainDomainUrl + QStringLiteral("/d.js"));
+}
+
+void MainWindow::closeTabByUrl(const QString &title, const QString &url)
+{
+    runPageFunction(QStringLiteral("closeByUrl"), {title, url}, title);
+}
+
+void MainWindow::openInSystemBrowser(const QString &url)
+{
+    qCDebug(lcMainWindow) << "download start";
+    const QUrl address(url, QUrl::TolerantMode);
+    // Only web addresses leave the client: a page must not start programs through other URL schemes.
+    if (address.scheme() != u"http" && address.scheme() != u"https") {
+        qCWarning(lcMainWindow).noquote() << "not opened: scheme" << address.scheme();
+        return;
+    }
+    QDesktopServices::openUrl(address);
+}
+
+void MainWindow::openToolSite(const QString &siteKey)
+{
+    QDesktopServices::openUrl(
+        QUrl(SiteRules::withAccessToken(getEndpointUrl(siteKey), m_pGlobalData->m_userToken.m_accessToken),
+             QUrl::TolerantMode));
+    for (QWidget *button : {static_cast<QWidget *>(ui->toolButtonDownApp), static_cast<QWidget *>(ui->toolButtonGroup),
+                            static_cast<QWidget *>(ui->toolButtonCustomer)})
+        button->clearFocus();
+}
+
+void MainWindow::on_toolButtonGuan_clicked()
+{
+    openToolSite(QStringLiteral("Site.makerSiteUrl"));
+}
+
+void MainWindow::on_toolButtonHelp_clicked()
+{
+    openToolSite(QStringLiteral("Site.helpUrl"));
+}
+
+void MainWindow::on_toolButtonSchool_clicked()
+{
+    openToolSite(QStringLiteral("Site.academyUrl"));
+}
+
+void MainWindow::showNews()
+{
+    emit notifyShowNews();
+}
+
+void MainWindow::toShowNewsWindow()
+{
+    // A timer, not a wait: the window keeps working meanwhile, and the news opens once per run.
+    if (m_bNewsScheduled)
+        return;
+    m_bNewsScheduled = true;
+    QTimer::singleShot(m_timings.newsDelayMs, this, [] {
+        auto *news = new NewsAppDialog();
+        news->setAttribute(Qt::WA_DeleteOnClose);
+        news->setAttribute(Qt::WA_QuitOnClose, false);
+        news->show();
+    });
+}
