@@ -73,7 +73,7 @@ QString sessionModulePath()
     const QString beside = programDir() + QStringLiteral("/VerdoSession.so");
     if (QFileInfo::exists(beside))
         return beside;
-    return QDir(programDir() + QStringLiteral("/../lib/VerdoClientAcc"))
+    return QDir(programDir() + QStringLiteral("/../lib/VerdoClientAcc/modules"))
         .absoluteFilePath(QStringLiteral("VerdoSession.so"));
 }
 

@@ -18,7 +18,8 @@ QString settingsIniPath();
 QString updaterPath();
 QString browserCacheDir();
 QString tmpDir();
-// The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc for an installed one.
+// The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc/modules for an
+// installed one (a private folder, out of the dynamic linker's search path).
 QString sessionModulePath();
 
 // Earlier versions kept an installed copy's files in the per-user data folder: the settings file moves once to

@@ -1,5 +1,6 @@
-# Runs `cmake --install` into PREFIX and checks the result: exactly the program, its desktop entry, icons and
-# man page; icons of the right kind and size; a desktop entry that validates and names the installed program.
+# Runs `cmake --install` into PREFIX and checks the result: exactly the program, its desktop entry, AppStream
+# data, icons, man page and package documents; icons of the right kind and size; a desktop entry that validates
+# and names the installed program; an installed program that answers --version without a window.
 function(fail text)
     message(FATAL_ERROR "packaging_install: ${text}")
 endfunction()
@@ -11,13 +12,21 @@ if(NOT result EQUAL 0)
     fail("cmake --install failed:\n${output}")
 endif()
 
+set(sizes 16 24 32 48 64 128 256)
 set(expected
     bin/VerdoClientAcc
-    lib/VerdoClientAcc/VerdoSession.so
+    lib/VerdoClientAcc/modules/VerdoSession.so
     share/applications/VerdoClientAcc.desktop
-    share/icons/hicolor/64x64/apps/VerdoClientAcc.png
+    share/doc/verdo-client-acc/changelog.gz
+    share/doc/verdo-client-acc/copyright)
+foreach(size ${sizes})
+    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/VerdoClientAcc.png)
+endforeach()
+list(APPEND expected
     share/icons/hicolor/scalable/apps/VerdoClientAcc.svg
-    share/man/man1/VerdoClientAcc.1)
+    share/man/man1/VerdoClientAcc.1.gz
+    share/metainfo/example.brisqueland.VerdoClientAcc.metainfo.xml)
+list(SORT expected)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
 if(NOT installed STREQUAL expected)
@@ -30,12 +39,24 @@ if(NOT program)
     fail("bin/VerdoClientAcc is not executable")
 endif()
 
-file(READ ${PREFIX}/share/icons/hicolor/64x64/apps/VerdoClientAcc.png header LIMIT 24 HEX)
-string(SUBSTRING "${header}" 0 16 signature)
-string(SUBSTRING "${header}" 32 16 size)
-if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT size STREQUAL "0000004000000040")
-    fail("the bitmap icon is not a 64x64 PNG (header ${header})")
+execute_process(COMMAND ${program} --version RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT output STREQUAL "VerdoClientAcc ${VERSION}\n")
+    fail("the installed program answered --version with ${result}: ${output}${errors}")
 endif()
+
+foreach(size ${sizes})
+    file(READ ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/VerdoClientAcc.png header LIMIT 24 HEX)
+    string(SUBSTRING "${header}" 0 16 signature)
+    string(SUBSTRING "${header}" 32 16 dimensions)
+    math(EXPR side "${size}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" side "${side}")
+    string(LENGTH "${side}" digits)
+    math(EXPR padding "8 - ${digits}")
+    string(REPEAT "0" ${padding} zeros)
+    if(NOT signature STREQUAL "89504e470d0a1a0a" OR NOT dimensions STREQUAL "${zeros}${side}${zeros}${side}")
+        fail("the bitmap icon of ${size} pixels is not a ${size}x${size} PNG (header ${header})")
+    endif()
+endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SOURCE_SVG}
     ${PREFIX}/share/icons/hicolor/scalable/apps/VerdoClientAcc.svg RESULT_VARIABLE differs)
 if(differs)
@@ -58,7 +79,8 @@ function(require_line line)
     endif()
 endfunction()
 require_line("Type=Application")
-require_line("Name=Verdo云财务软件")
+require_line("Name=Verdo Cloud Accounting")
+require_line("Name[zh_CN]=Verdo云财务软件")
 require_line("Icon=VerdoClientAcc")
 require_line("Categories=Office;Finance;")
 if(NOT content MATCHES "\nExec=([^ \n]+)")
@@ -68,7 +90,8 @@ if(NOT EXISTS ${PREFIX}/bin/${CMAKE_MATCH_1})
     fail("Exec names ${CMAKE_MATCH_1}, which is not an installed program")
 endif()
 
-file(STRINGS ${PREFIX}/share/man/man1/VerdoClientAcc.1 title REGEX "^\\.TH ")
+execute_process(COMMAND gzip -dc ${PREFIX}/share/man/man1/VerdoClientAcc.1.gz OUTPUT_VARIABLE page)
+string(REGEX MATCH "\\.TH [^\n]*" title "${page}")
 if(NOT title MATCHES "\"VerdoClientAcc ${VERSION}\"")
     fail("the man page title does not carry the version ${VERSION}: ${title}")
 endif()
