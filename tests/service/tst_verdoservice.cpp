@@ -27,16 +27,13 @@ class TestVerdoService : public QObject
 {
     Q_OBJECT
 
-    // A signed-in session for the demo user, as the login dialog leaves it.
-    static void signIn(ClientFixture &fixture, GlobalData &data, int expiresIn = 7200)
-    {
-        const std::optional<TokenPair> tokens = fixture.server.issueTokens("13800000000");
-        QVERIFY(tokens);
-        data.m_bIsLogin = true;
-        data.m_userToken.setAccessToken(tokens->accessToken);
-        data.m_userToken.setRefreshToken(tokens->refreshToken);
-        data.m_userToken.setExpiresIn(expiresIn);
-    }
+    // Short stand-ins for the 30 s time-out and the retry delays, so that the waits stay brief.
+    static constexpr int quickTimeoutMs = 300;
+    static constexpr int quickRetryMs = 500;
+    static constexpr int quickPictureRetries = 4;
+    static constexpr Backoff quickRefreshRetry{quickRetryMs, 1, quickRetryMs, Backoff::unlimited};
+    static constexpr Backoff quickPictureRetry{quickRetryMs, 1, quickRetryMs, quickPictureRetries};
+
     static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
 
 private slots:
@@ -46,7 +43,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         RecordingView view;
         data.m_pMainWindow = &view;
-        signIn(fixture, data);
+        QVERIFY(fixture.signIn(data));
         LogCapture log;
 
         VerdoService service(&data);
@@ -79,13 +76,25 @@ private slots:
         QCOMPARE(data.m_lMAccountSetList.AccountList.size(), 2);
         QCOMPARE(data.m_lMAccountSetList.CurrentASID, 9);
         QVERIFY(isEncryptedIdPresent(data.m_encryptASID));
+        QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
+    }
+
+    void newsCheckIsKeptAndShownWhenThereIsNews()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        RecordingView view;
+        data.m_pMainWindow = &view;
+        QVERIFY(fixture.signIn(data));
+        VerdoService service(&data);
+        service.requestNewsCheck();
         // The news check is kept for the news window, never taken as a picture.
         QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
         QVERIFY(!view.calls.contains("showNews"));
+        QVERIFY(view.pictures.isEmpty());
         fixture.server.setNewsAvailable(true);
         service.requestNewsCheck();
         QTRY_VERIFY(view.calls.contains("showNews"));
-        QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
     }
 
     void switchAndMenu()
@@ -94,7 +103,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         RecordingView view;
         data.m_pMainWindow = &view;
-        signIn(fixture, data);
+        QVERIFY(fixture.signIn(data));
         VerdoService service(&data);
 
         data.m_encryptASID = "0";
@@ -141,7 +150,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         RecordingView view;
         data.m_pMainWindow = &view;
-        signIn(fixture, data);
+        QVERIFY(fixture.signIn(data));
         data.m_encryptASID = "kept";
         VerdoService service(&data);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
@@ -160,7 +169,7 @@ private slots:
         shortLived.tokenLifetime = 2;
         ClientFixture fixture(shortLived);
         GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
+        QVERIFY(fixture.signIn(data, 2));
         LogCapture log;
         VerdoService service(&data);
         QCOMPARE(service.refreshInterval(), 1000);
@@ -186,26 +195,58 @@ private slots:
         QCOMPARE(log.linesContaining(secrets), QStringList());
     }
 
-    void rejectedRefreshIsRetriedAfterFiveSeconds()
+    void retryPolicies_data()
+    {
+        QTest::addColumn<Backoff>("policy");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::addColumn<bool>("exhaustedAfter");
+        QTest::newRow("refresh: every 5 s, without end")
+            << VerdoService::refreshRetryPolicy << QList<int>{5000, 5000, 5000, 5000, 5000, 5000} << false;
+        QTest::newRow("short pictures: growing, four times")
+            << VerdoService::pictureRetryPolicy << QList<int>{500, 1000, 2000, 4000} << true;
+    }
+    void retryPolicies()
+    {
+        QFETCH(Backoff, policy);
+        QFETCH(QList<int>, delays);
+        QFETCH(bool, exhaustedAfter);
+        QList<int> seen;
+        for (qsizetype i = 0; i < delays.size(); ++i)
+            seen << policy.nextDelay();
+        QCOMPARE(seen, delays);
+        QCOMPARE(policy.exhausted(), exhaustedAfter);
+    }
+
+    void rejectedRefreshIsRetriedAfterTheRetryDelay()
     {
         SandboxOptions shortLived;
         shortLived.tokenLifetime = 2;
         ClientFixture fixture(shortLived);
         GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
+        QVERIFY(fixture.signIn(data, 2));
         fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
         VerdoService service(&data);
+        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QCOMPARE(service.refreshInterval(), VerdoService::refreshRetryIntervalMs);
+        QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
         const QString rejected = data.m_userToken.m_accessToken;
-        QTest::qWait(VerdoService::refreshRetryIntervalMs - 1500);
+        QTest::qWait(quickRetryMs / 3);
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != rejected, 4000);
         QCOMPARE(service.refreshInterval(), 1000);
+    }
 
-        // A reply without "expires_in" keeps the interval.
+    void refreshWithoutLifetimeKeepsTheInterval()
+    {
+        SandboxOptions shortLived;
+        shortLived.tokenLifetime = 2;
+        ClientFixture fixture(shortLived);
+        GlobalData data(fixture.dataDir());
+        QVERIFY(fixture.signIn(data, 2));
         fixture.server.setTokenLifetime(std::nullopt);
+        VerdoService service(&data);
+        service.startRefreshTimer();
         const QString before = data.m_userToken.m_accessToken;
         QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != before, 4000);
         QCOMPARE(data.m_userToken.m_expiresIn, 2);
@@ -218,35 +259,36 @@ private slots:
         shortLived.tokenLifetime = 2;
         ClientFixture fixture(shortLived);
         GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
+        QVERIFY(fixture.signIn(data, 2));
         // The server takes the refresh and never answers in time.
-        fixture.server.queueFault("/v2/oauth/token", Fault::delay(VerdoService::transferTimeoutMs + 20000));
+        fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
         VerdoService service(&data);
+        service.setTransferTimeout(quickTimeoutMs);
+        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(service.refreshInterval(), VerdoService::refreshRetryIntervalMs,
-                                  VerdoService::transferTimeoutMs + 5000);
-        // Refreshing goes on: the next attempt follows the retry interval.
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/v2/oauth/token").size(), 2,
-                                  VerdoService::refreshRetryIntervalMs + 5000);
+        QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
+        // Refreshing goes on: the next attempt follows the retry delay.
+        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 2);
     }
 
     void shortPicturesAreRetriedAFewTimesWithDelay()
     {
         ClientFixture fixture;
         GlobalData data(fixture.dataDir());
-        signIn(fixture, data);
+        QVERIFY(fixture.signIn(data));
         Fault tiny = Fault::shortBody();
         tiny.times = 0;
         fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
         VerdoService service(&data);
+        service.setPictureRetry(quickPictureRetry);
         service.requestWeChatImage();
         QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
-        QTest::qWait(300);
-        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
-        const int allTries = 1 + VerdoService::maxPictureRetries;
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries, 15000);
-        QTest::qWait(1500);
+        QTest::qWait(quickRetryMs / 3);
+        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1); // no tight loop
+        const int allTries = 1 + quickPictureRetries;
+        QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+        QTest::qWait(2 * quickRetryMs);
         QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
     }
 };
