@@ -1,7 +1,6 @@
-#include "clientfixture.h"
-#include "globaldata.h"
 #include "logcapture.h"
 #include "sessionview.h"
+#include "signedinsession.h"
 #include "verdoservice.h"
 
 #include "buildconfig.h"
@@ -23,6 +22,13 @@ public:
     void showNews() override { calls << "showNews"; }
 };
 
+// A signed-in session whose main window is the recording stand-in.
+struct WatchedSession : SignedInSession
+{
+    WatchedSession() { data.m_pMainWindow = &view; }
+    RecordingView view;
+};
+
 class TestVerdoService : public QObject
 {
     Q_OBJECT
@@ -34,102 +40,106 @@ class TestVerdoService : public QObject
     static constexpr Backoff quickRefreshRetry{quickRetryMs, 1, quickRetryMs, Backoff::unlimited};
     static constexpr Backoff quickPictureRetry{quickRetryMs, 1, quickRetryMs, quickPictureRetries};
 
+    // The sandbox issues tokens that live 2 s, so the client refreshes every second.
+    static SandboxOptions shortLivedTokens()
+    {
+        SandboxOptions options;
+        options.tokenLifetime = 2;
+        return options;
+    }
     static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
 
 private slots:
     void startUpRequests()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        QVERIFY(fixture.signIn(data));
+        WatchedSession session;
+        QVERIFY(session.signedIn);
         LogCapture log;
 
-        VerdoService service(&data);
+        VerdoService service(&session.data);
         QCOMPARE(service.refreshInterval(), 3600000);
         service.start();
 
-        QTRY_COMPARE(view.pictures.size(), 3);
-        QTRY_VERIFY(view.calls.contains("showUserInfo") && view.calls.contains("fillAccountSetCombo"));
-        QCOMPARE(fixture.server.requests().value(0).path, QString("/masterPages/services/GetToutiaoDialog.ashx"));
+        QTRY_COMPARE(session.view.pictures.size(), 3);
+        QTRY_VERIFY(session.view.calls.contains("showUserInfo") && session.view.calls.contains("fillAccountSetCombo"));
+        QCOMPARE(session.fixture.server.requests().value(0).path,
+                 QString("/masterPages/services/GetToutiaoDialog.ashx"));
 
-        const ReceivedRequest list = fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
+        const ReceivedRequest list =
+            session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
         QCOMPARE(list.method, QByteArray("POST"));
         QCOMPARE(list.header("Content-Length"), QByteArray("0"));
-        QCOMPARE(list.header("Authorization"), bearer(data));
+        QCOMPARE(list.header("Authorization"), bearer(session.data));
         QCOMPARE(list.header("User-Agent"), QByteArray("verdoClient/verdoQT"));
         QCOMPARE(list.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-        const ReceivedRequest user = fixture.server.requestsTo("/v2/api/userInfo").value(0);
+        const ReceivedRequest user = session.fixture.server.requestsTo("/v2/api/userInfo").value(0);
         QCOMPARE(user.method, QByteArray("GET"));
-        QCOMPARE(user.header("Authorization"), bearer(data));
+        QCOMPARE(user.header("Authorization"), bearer(session.data));
 
-        const QList<ReceivedRequest> pictures = fixture.server.requestsTo("/Img/newicon/客服二维码.png");
+        const QList<ReceivedRequest> pictures = session.fixture.server.requestsTo("/Img/newicon/客服二维码.png");
         QCOMPARE(pictures.size(), 1);
         QVERIFY(pictures[0].header("Authorization").isEmpty());
         QVERIFY(pictures[0].header("Host").startsWith("localhost"));
-        for (const QByteArray &picture : view.pictures)
+        for (const QByteArray &picture : session.view.pictures)
             QVERIFY(picture.size() >= 30);
 
-        QCOMPARE(data.m_userInfo.NikeName, QString("演示用户"));
-        QVERIFY(!data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
-        QCOMPARE(data.m_lMAccountSetList.AccountList.size(), 2);
-        QCOMPARE(data.m_lMAccountSetList.CurrentASID, 9);
-        QVERIFY(isEncryptedIdPresent(data.m_encryptASID));
-        QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
+        QCOMPARE(session.data.m_userInfo.NikeName, QString("演示用户"));
+        QVERIFY(!session.data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
+        QCOMPARE(session.data.m_lMAccountSetList.AccountList.size(), 2);
+        QCOMPARE(session.data.m_lMAccountSetList.CurrentASID, 9);
+        QVERIFY(isEncryptedIdPresent(session.data.m_encryptASID));
+        QCOMPARE(log.linesContaining({session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken}),
+                 QStringList());
     }
 
     void newsCheckIsKeptAndShownWhenThereIsNews()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        QVERIFY(fixture.signIn(data));
-        VerdoService service(&data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        VerdoService service(&session.data);
         service.requestNewsCheck();
         // The news check is kept for the news window, never taken as a picture.
         QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
-        QVERIFY(!view.calls.contains("showNews"));
-        QVERIFY(view.pictures.isEmpty());
-        fixture.server.setNewsAvailable(true);
+        QVERIFY(!session.view.calls.contains("showNews"));
+        QVERIFY(session.view.pictures.isEmpty());
+        session.fixture.server.setNewsAvailable(true);
         service.requestNewsCheck();
-        QTRY_VERIFY(view.calls.contains("showNews"));
+        QTRY_VERIFY(session.view.calls.contains("showNews"));
     }
 
     void switchAndMenu()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        QVERIFY(fixture.signIn(data));
-        VerdoService service(&data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        VerdoService service(&session.data);
 
-        data.m_encryptASID = "0";
+        session.data.m_encryptASID = "0";
         service.requestMenu();
-        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
-        QVERIFY(!fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(0).hasQueryItem("appasid"));
+        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QVERIFY(!session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx")
+                     .value(0)
+                     .hasQueryItem("appasid"));
 
         service.requestAccountSetSwitching(7);
-        QTRY_VERIFY(view.calls.contains("refreshAfterAccountSwitch"));
+        QTRY_VERIFY(session.view.calls.contains("refreshAfterAccountSwitch"));
         const ReceivedRequest switching =
-            fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
+            session.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
         QVERIFY(switching.query.isEmpty());
-        const QString encrypted = data.m_encryptASID;
+        const QString encrypted = session.data.m_encryptASID;
         QVERIFY(isEncryptedIdPresent(encrypted));
 
-        view.calls.clear();
+        session.view.calls.clear();
         service.requestMenu();
-        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
-        QCOMPARE(fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
-                 encrypted);
-        QVERIFY(data.m_menuRoot.children.size() >= 5);
+        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QCOMPARE(
+            session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
+            encrypted);
+        QVERIFY(session.data.m_menuRoot.children.size() >= 5);
 
         service.requestInitUserAccountSet();
-        QTRY_COMPARE(fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
-        QTRY_COMPARE(data.m_encryptASID, encrypted);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
+        QTRY_COMPARE(session.data.m_encryptASID, encrypted);
     }
 
     void failuresLeaveTheSessionAlone_data()
@@ -146,51 +156,46 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        QVERIFY(fixture.signIn(data));
-        data.m_encryptASID = "kept";
-        VerdoService service(&data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        session.data.m_encryptASID = "kept";
+        VerdoService service(&session.data);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
         fault.times = 0;
-        fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
+        session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
         service.requestAccountSetList();
-        QTRY_VERIFY(!fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
+        QTRY_VERIFY(!session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
         QTest::qWait(300);
-        QCOMPARE(data.m_encryptASID, QString("kept"));
-        QVERIFY(view.calls.isEmpty());
+        QCOMPARE(session.data.m_encryptASID, QString("kept"));
+        QVERIFY(session.view.calls.isEmpty());
     }
 
     void tokenKeepsBeingRefreshed()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        QVERIFY(fixture.signIn(data, 2));
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
         LogCapture log;
-        VerdoService service(&data);
+        VerdoService service(&session.data);
         QCOMPARE(service.refreshInterval(), 1000);
         service.startRefreshTimer();
 
-        QStringList seenTokens{data.m_userToken.m_accessToken};
+        QStringList seenTokens{session.data.m_userToken.m_accessToken};
         for (int lifetime = 0; lifetime < 3; ++lifetime) {
-            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(data.m_userToken.m_accessToken), 5000);
-            seenTokens << data.m_userToken.m_accessToken;
+            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(session.data.m_userToken.m_accessToken), 5000);
+            seenTokens << session.data.m_userToken.m_accessToken;
             // The next service request carries the new token, and the server takes it.
             service.requestUserInfo();
-            QTRY_VERIFY(fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
-            QCOMPARE(fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"), bearer(data));
+            QTRY_VERIFY(session.fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
+            QCOMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"),
+                     bearer(session.data));
         }
-        const ReceivedRequest refresh = fixture.server.requestsTo("/v2/oauth/token").value(0);
+        const ReceivedRequest refresh = session.fixture.server.requestsTo("/v2/oauth/token").value(0);
         QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId
                                         + "&grant_type=refresh_token&refresh_token="));
         QVERIFY(!refresh.body.contains("client_secret"));
         QCOMPARE(refresh.header("Authorization"), "Bearer " + seenTokens[0].toUtf8());
         QStringList secrets = seenTokens;
-        for (const ReceivedRequest &request : fixture.server.requestsTo("/v2/oauth/token"))
+        for (const ReceivedRequest &request : session.fixture.server.requestsTo("/v2/oauth/token"))
             secrets << request.formFields().value("refresh_token");
         QCOMPARE(log.linesContaining(secrets), QStringList());
     }
@@ -219,77 +224,67 @@ private slots:
 
     void rejectedRefreshIsRetriedAfterTheRetryDelay()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        QVERIFY(fixture.signIn(data, 2));
-        fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
-        VerdoService service(&data);
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
+        VerdoService service(&session.data);
         service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
-        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
-        const QString rejected = data.m_userToken.m_accessToken;
+        const QString rejected = session.data.m_userToken.m_accessToken;
         QTest::qWait(quickRetryMs / 3);
-        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != rejected, 4000);
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != rejected, 4000);
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
     void refreshWithoutLifetimeKeepsTheInterval()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        QVERIFY(fixture.signIn(data, 2));
-        fixture.server.setTokenLifetime(std::nullopt);
-        VerdoService service(&data);
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.server.setTokenLifetime(std::nullopt);
+        VerdoService service(&session.data);
         service.startRefreshTimer();
-        const QString before = data.m_userToken.m_accessToken;
-        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != before, 4000);
-        QCOMPARE(data.m_userToken.m_expiresIn, 2);
+        const QString before = session.data.m_userToken.m_accessToken;
+        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 4000);
+        QCOMPARE(session.data.m_userToken.m_expiresIn, 2);
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
     void unansweredRefreshTimesOutAndIsRetried()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        QVERIFY(fixture.signIn(data, 2));
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
         // The server takes the refresh and never answers in time.
-        fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
-        VerdoService service(&data);
+        session.fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
+        VerdoService service(&session.data);
         service.setTransferTimeout(quickTimeoutMs);
         service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
-        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
         // Refreshing goes on: the next attempt follows the retry delay.
-        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 2);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 2);
     }
 
     void shortPicturesAreRetriedAFewTimesWithDelay()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        QVERIFY(fixture.signIn(data));
+        SignedInSession session;
+        QVERIFY(session.signedIn);
         Fault tiny = Fault::shortBody();
         tiny.times = 0;
-        fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
-        VerdoService service(&data);
+        session.fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
+        VerdoService service(&session.data);
         service.setPictureRetry(quickPictureRetry);
         service.requestWeChatImage();
-        QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
         QTest::qWait(quickRetryMs / 3);
-        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1); // no tight loop
+        QCOMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1); // no tight loop
         const int allTries = 1 + quickPictureRetries;
-        QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
         QTest::qWait(2 * quickRetryMs);
-        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+        QCOMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
     }
 };
 

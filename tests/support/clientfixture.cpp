@@ -1,7 +1,5 @@
 #include "clientfixture.h"
 
-#include "globaldata.h"
-
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -39,16 +37,4 @@ QByteArray ClientFixture::readSettings() const
 {
     QFile file(dataDir() + "/VerdoApp.dat");
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool ClientFixture::signIn(GlobalData &data, int expiresIn, const QString &mobile)
-{
-    const std::optional<TokenPair> tokens = server.issueTokens(mobile);
-    if (!tokens)
-        return false;
-    data.m_bIsLogin = true;
-    data.m_userToken.setAccessToken(tokens->accessToken);
-    data.m_userToken.setRefreshToken(tokens->refreshToken);
-    data.m_userToken.setExpiresIn(expiresIn);
-    return true;
 }

@@ -4,8 +4,6 @@
 
 #include <QTemporaryDir>
 
-class GlobalData;
-
 // Starts a sandbox service on a free port, writes its endpoint tables and points the client's endpoint lookup
 // at them; gives the test a private home (documents, per-user config) and a data folder for the settings file.
 class ClientFixture
@@ -18,8 +16,6 @@ public:
     QString dataDir() const;
     void writeSettings(const QByteArray &json) const;
     QByteArray readSettings() const;
-    // Leaves the session as a successful sign-in does, with tokens the sandbox accepts; false when it issued none.
-    bool signIn(GlobalData &data, int expiresIn = 7200, const QString &mobile = QStringLiteral("13800000000"));
 
     SandboxServer server;
 
