@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <utility>
+
 // The delays between the tries of a repeated request: the first delay, then each one factor times the one
 // before, never above the cap; after maxRetries delays it is exhausted (unlimited: never).
 class Backoff

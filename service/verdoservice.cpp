@@ -295,7 +295,7 @@ void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body
         // Not a picture: ask again, a little later each time, and give up after a few tries.
         auto retry = m_pictureRetries.find(kind);
         if (retry == m_pictureRetries.end())
-            retry = m_pictureRetries.insert(kind, m_pictureRetryPolicy);
+            retry = m_pictureRetries.insert(kind, m_pictureRetry);
         retry->retryLater(this, [this, kind] { requestPicture(kind); });
         return;
     }

@@ -62,7 +62,7 @@ public:
     // Tests may shorten the time-out and the retries.
     void setTransferTimeout(int milliseconds) { pendingReplies.setTransferTimeout(milliseconds); }
     void setRefreshRetry(const Backoff &policy) { m_refreshRetry = policy; }
-    void setPictureRetry(const Backoff &policy) { m_pictureRetryPolicy = policy; }
+    void setPictureRetry(const Backoff &policy) { m_pictureRetry = policy; }
 
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.
@@ -94,7 +94,7 @@ private:
     int refreshIntervalMs = 0;
     bool menuBusy = false;
     Backoff m_refreshRetry = refreshRetryPolicy;
-    Backoff m_pictureRetryPolicy = pictureRetryPolicy;
+    Backoff m_pictureRetry = pictureRetryPolicy;
     QHash<ServiceRequestKind, Backoff> m_pictureRetries;
     QByteArray m_newsCheckReply;
 };
