@@ -28,7 +28,7 @@ QByteArray encodeForm(const FormFields &fields)
 }
 
 QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &headers,
-                                 const std::optional<QString> &accessToken, int transferTimeoutMs)
+                                 const std::optional<QString> &accessToken)
 {
     QNetworkRequest request(QUrl(address.trimmed(), QUrl::TolerantMode));
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
@@ -40,7 +40,5 @@ QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &header
             request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(*accessToken).toUtf8());
     }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (transferTimeoutMs > 0)
-        request.setTransferTimeout(transferTimeoutMs);
     return request;
 }

@@ -5,6 +5,7 @@
 #include "endpoints.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "replyvalue.h"
 #include "secretmask.h"
 #include "signinconventions.h"
 #include "startupwindow.h"
@@ -14,25 +15,21 @@
 #include "buildconfig.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
-#include <QTimer>
 #include <QTimerEvent>
 
 MicroMsgLoginWidget::MicroMsgLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
     , ui(new Ui::MicroMsgLoginWidget)
     , m_pGlobalData(parent->m_pGlobalData)
-    , m_pManager(new QNetworkAccessManager(this))
+    , m_pendingRequests(this, &MicroMsgLoginWidget::RequestFinished)
 {
     ui->setupUi(this);
     ui->labelError->hide();
     QDir().mkpath(AppPaths::tmpDir());
 
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &MicroMsgLoginWidget::RequestFinished);
     connect(this, &MicroMsgLoginWidget::AuthCodeSign, this, &MicroMsgLoginWidget::on_AuthCodeSign);
     connect(this, &MicroMsgLoginWidget::GetWxQrCodeImage, this, &MicroMsgLoginWidget::on_GetWxQrCodeImage);
     connect(this, &MicroMsgLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
@@ -47,7 +44,7 @@ MicroMsgLoginWidget::~MicroMsgLoginWidget()
 
 void MicroMsgLoginWidget::get(const QString &address, RequestKind kind)
 {
-    m_pendingRequests.insert(m_pManager->get(buildFormRequest(address, {})), kind);
+    m_pendingRequests.get(buildFormRequest(address, {}), kind);
 }
 
 void MicroMsgLoginWidget::requestQrToken()
@@ -116,8 +113,7 @@ void MicroMsgLoginWidget::on_AuthCodeSign()
     qCDebug(lcLogin).noquote() << "request::  " << masked;
     qCDebug(lcLogin).noquote() << "request after::  " << masked.toUtf8();
     qCDebug(lcLogin).noquote() << address;
-    QNetworkReply *reply = m_pManager->post(buildFormRequest(address, SignIn::headers()), body);
-    m_pendingRequests.insert(reply, TokenExchange);
+    m_pendingRequests.post(buildFormRequest(address, SignIn::headers()), body, TokenExchange);
 }
 
 void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
@@ -125,14 +121,10 @@ void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
     if (picture.size() < 30) {
         // Not a picture: ask again, a little later each time, and give up after a few tries. The page stays
         // usable; the user can pick another mode.
-        if (m_qrImageRetries < maxQrImageRetries) {
-            QTimer::singleShot(firstQrImageRetryDelayMs << m_qrImageRetries, this,
-                               &MicroMsgLoginWidget::GetWxQrCodeImage);
-            ++m_qrImageRetries;
-        }
+        m_qrImageRetry.retryLater(this, [this] { emit GetWxQrCodeImage(); });
         return;
     }
-    m_qrImageRetries = 0;
+    m_qrImageRetry.reset();
     QPixmap pixmap;
     pixmap.loadFromData(picture);
     ui->labelErWeiMa->setPixmap(pixmap);
@@ -142,42 +134,38 @@ void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
 void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const RequestKind kind = m_pendingRequests.take(reply);
-    if (reply->errorString() != u"Unknown error")
-        qCDebug(lcLogin).noquote() << "请求失败。" << reply->errorString();
+    const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
+    const ReplyValue result = readReply(reply);
+    if (result.reportsError())
+        qCDebug(lcLogin).noquote() << "请求失败。" << result.errorText;
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return;
-    switch (status.toInt()) {
+    switch (result.status) {
     case 200:
         break;
     case 400:
         qCDebug(lcLogin) << "400 faild.";
         return;
     case 302:
-        qCDebug(lcLogin).noquote() << reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
+        qCDebug(lcLogin).noquote() << result.redirectTarget.toString();
         return;
     default:
         return;
     }
-
-    const QByteArray body = reply->readAll();
-    if (kind == QrImage) {
-        showQrImage(body);
+    if (!kind)
+        return;
+    if (*kind == QrImage) {
+        showQrImage(result.body);
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << error.error;
+    if (!result.isJson()) {
+        qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << result.jsonError;
         return;
     }
-    qCDebug(lcLogin).noquote() << SecretMask::jsonBody(QString::fromUtf8(body),
+    qCDebug(lcLogin).noquote() << SecretMask::jsonBody(QString::fromUtf8(result.body),
                                                        {"state", "access_token", "refresh_token", "AuthCode"});
-    if (!document.isObject() || document.object().isEmpty())
+    if (!result.object || result.object->isEmpty())
         return;
-    handleJsonReply(kind, document.object());
+    handleJsonReply(*kind, *result.object);
 }
 
 void MicroMsgLoginWidget::handleJsonReply(RequestKind kind, const QJsonObject &reply)

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "backoff.h"
+#include "requestsender.h"
+
 #include <QWidget>
 
 class GlobalData;
-class QNetworkAccessManager;
 class QNetworkReply;
 class StartUpWindow;
 
@@ -22,12 +23,14 @@ public:
     explicit MicroMsgLoginWidget(StartUpWindow *parent);
     ~MicroMsgLoginWidget() override;
 
-    // The scan check runs every 3 s; tests may shorten it.
-    void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }
-
     // A picture reply too short to be one is fetched again after a growing delay, a few times at most.
-    static constexpr int maxQrImageRetries = 4;
-    static constexpr int firstQrImageRetryDelayMs = 500;
+    static constexpr Backoff qrImageRetryPolicy{500, 2, 4000, 4};
+
+    // The scan check runs every 3 s, requests give up after 30 s without an answer and short pictures are
+    // fetched again as above; tests may shorten all three.
+    void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }
+    void setTransferTimeout(int milliseconds) { m_pendingRequests.setTransferTimeout(milliseconds); }
+    void setQrImageRetry(const Backoff &policy) { m_qrImageRetry = policy; }
 
 signals:
     void AuthCodeSign();
@@ -56,12 +59,11 @@ private:
 
     Ui::MicroMsgLoginWidget *ui;
     GlobalData *m_pGlobalData;
-    QNetworkAccessManager *m_pManager;
+    PendingRequests<RequestKind> m_pendingRequests;
     int m_pollTimerId = 0;
     int m_pollIntervalMs = 3000;
-    int m_qrImageRetries = 0;
+    Backoff m_qrImageRetry = qrImageRetryPolicy;
     QString m_qrTokenUrl;
     QString m_sceneId;
     QString m_authCode;
-    QHash<QNetworkReply *, RequestKind> m_pendingRequests;
 };

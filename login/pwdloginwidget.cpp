@@ -4,6 +4,7 @@
 #include "endpoints.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "replyvalue.h"
 #include "signinconventions.h"
 #include "siteaddresses.h"
 #include "startupwindow.h"
@@ -12,7 +13,6 @@
 #include "buildconfig.h"
 
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpressionValidator>
 
@@ -25,7 +25,7 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
     , ui(new Ui::PwdLoginWidget)
     , m_pGlobalData(parent->m_pGlobalData)
-    , m_pManager(new QNetworkAccessManager(this))
+    , m_requests(this, &PwdLoginWidget::RequestFinished)
 {
     ui->setupUi(this);
     ui->labelPwdError->hide();
@@ -34,7 +34,6 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
 
     connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);
     connect(this, &PwdLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &PwdLoginWidget::RequestFinished);
 
     if (m_pGlobalData->m_bRememberPwd) {
         ui->editUserName->setText(m_pGlobalData->m_userName);
@@ -77,21 +76,22 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
                             {QStringLiteral("grant_type"), QStringLiteral("password")},
                             {QStringLiteral("password"), password},
                             {QStringLiteral("username"), userName}};
-    m_pManager->post(buildFormRequest(address, SignIn::headers(QStringLiteral("true"))), encodeForm(fields));
+    m_requests.post(buildFormRequest(address, SignIn::headers(QStringLiteral("true"))), encodeForm(fields));
 }
 
 void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const SignIn::Reply result =
-        SignIn::readReply(reply, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
+    const ReplyValue result = readReply(reply);
+    const bool handled =
+        SignIn::logReply(result, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
     if (result.status == 400) {
         showError(failedText());
         return;
     }
-    if (result.handled)
+    if (handled)
         return;
-    if (result.object)
+    if (result.status == 200 && result.object)
         applyTokenReply(*result.object, *m_pGlobalData);
 
     if (!m_pGlobalData->m_bIsLogin) {

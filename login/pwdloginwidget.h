@@ -1,9 +1,10 @@
 #pragma once
 
+#include "requestsender.h"
+
 #include <QWidget>
 
 class GlobalData;
-class QNetworkAccessManager;
 class QNetworkReply;
 class StartUpWindow;
 
@@ -21,6 +22,9 @@ public:
     explicit PwdLoginWidget(StartUpWindow *parent);
     ~PwdLoginWidget() override;
 
+    // Sign-in requests give up after 30 s without an answer; tests may shorten it.
+    void setTransferTimeout(int milliseconds) { m_requests.setTransferTimeout(milliseconds); }
+
 signals:
     void login_success();
     void tologin();
@@ -35,5 +39,5 @@ private:
 
     Ui::PwdLoginWidget *ui;
     GlobalData *m_pGlobalData;
-    QNetworkAccessManager *m_pManager;
+    RequestSender m_requests;
 };

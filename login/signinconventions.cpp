@@ -2,11 +2,9 @@
 
 #include "endpoints.h"
 #include "logging.h"
+#include "replyvalue.h"
 #include "secretmask.h"
 #include "verdomessagebox.h"
-
-#include <QJsonDocument>
-#include <QNetworkReply>
 
 namespace SignIn {
 
@@ -27,45 +25,32 @@ HeaderMap headers(const QString &withCredentials)
     return map;
 }
 
-Reply readReply(QNetworkReply *reply, const QString &failureText, const QString &statusPrefix, bool logBody)
+bool logReply(const ReplyValue &reply, const QString &failureText, const QString &statusPrefix, bool logBody)
 {
-    Reply result;
-    if (reply->errorString() != u"Unknown error")
-        qCDebug(lcLogin).noquote() << failureText << reply->errorString();
+    if (reply.reportsError())
+        qCDebug(lcLogin).noquote() << failureText << reply.errorText;
+    if (!reply.hasResponse())
+        return false;
+    qCDebug(lcLogin).noquote() << statusPrefix + QStringLiteral("HttpStatusCode:") << reply.status;
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return result;
-    result.status = status.toInt();
-    qCDebug(lcLogin).noquote() << statusPrefix + QStringLiteral("HttpStatusCode:") << result.status;
-
-    switch (result.status) {
+    switch (reply.status) {
     case 400:
         qCDebug(lcLogin) << "resolve Json failed";
-        result.handled = true;
-        break;
+        return true;
     case 302:
-        qCDebug(lcLogin).noquote() << reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
-        result.handled = true;
-        break;
-    case 200: {
-        const QByteArray body = reply->readAll();
+        qCDebug(lcLogin).noquote() << reply.redirectTarget.toString();
+        return true;
+    case 200:
         if (logBody)
-            qCDebug(lcLogin).noquote() << "readAll: " << SecretMask::jsonBody(QString::fromUtf8(body));
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-        if (error.error != QJsonParseError::NoError) {
-            qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << error.error;
-            result.handled = true;
-        } else if (document.isObject()) {
-            result.object = document.object();
+            qCDebug(lcLogin).noquote() << "readAll: " << SecretMask::jsonBody(QString::fromUtf8(reply.body));
+        if (!reply.isJson()) {
+            qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << reply.jsonError;
+            return true;
         }
-        break;
-    }
+        return false;
     default:
-        break;
+        return false;
     }
-    return result;
 }
 
 } // namespace SignIn

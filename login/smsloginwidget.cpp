@@ -3,6 +3,7 @@
 
 #include "endpoints.h"
 #include "globaldata.h"
+#include "replyvalue.h"
 #include "signinconventions.h"
 #include "startupwindow.h"
 #include "tokenreply.h"
@@ -10,7 +11,6 @@
 #include "buildconfig.h"
 
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpressionValidator>
 #include <QTimerEvent>
@@ -19,7 +19,7 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
     , ui(new Ui::SmsLoginWidget)
     , m_pGlobalData(parent->m_pGlobalData)
-    , m_pManager(new QNetworkAccessManager(this))
+    , m_pendingRequests(this, &SmsLoginWidget::RequestFinished)
 {
     ui->setupUi(this);
     ui->labelLoginError->clear();
@@ -29,7 +29,6 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
 
     connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
     connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
-    connect(m_pManager, &QNetworkAccessManager::finished, this, &SmsLoginWidget::RequestFinished);
     connect(this, &SmsLoginWidget::AuthCodeSign, this, &SmsLoginWidget::on_AuthCodeSign_Reveive);
 }
 
@@ -50,7 +49,7 @@ bool SmsLoginWidget::post(const QString &endpointKey, const FormFields &fields, 
     if (address.isEmpty())
         return false;
     const QNetworkRequest request = buildFormRequest(address, SignIn::headers(QStringLiteral("false")));
-    m_pendingRequests.insert(m_pManager->post(request, encodeForm(fields)), kind);
+    m_pendingRequests.post(request, encodeForm(fields), kind);
     return true;
 }
 
@@ -151,14 +150,13 @@ void SmsLoginWidget::readSendCodeReply(const QJsonObject &reply)
 void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const RequestKind kind = m_pendingRequests.take(reply);
-    const SignIn::Reply result =
-        SignIn::readReply(reply, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
-    if (result.handled)
+    const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
+    const ReplyValue result = readReply(reply);
+    if (SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true) || !kind)
         return;
 
-    if (result.object) {
-        switch (kind) {
+    if (result.status == 200 && result.object) {
+        switch (*kind) {
         case CodeSignIn:
             m_authCode = result.object->value(u"AuthCode").toString();
             emit AuthCodeSign(m_authCode);
@@ -171,7 +169,7 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
             break;
         }
     }
-    if (kind == TokenExchange) {
+    if (*kind == TokenExchange) {
         if (m_pGlobalData->m_bIsLogin)
             emit login_success();
         else

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "formrequest.h"
+#include "requestsender.h"
 
-#include <QHash>
 #include <QWidget>
 
 class GlobalData;
-class QNetworkAccessManager;
 class QNetworkReply;
 class StartUpWindow;
 
@@ -26,6 +25,8 @@ public:
 
     // The resend countdown ticks once a second; tests may shorten the tick.
     void setCountdownInterval(int milliseconds) { m_countdownIntervalMs = milliseconds; }
+    // Its requests give up after 30 s without an answer; tests may shorten it.
+    void setTransferTimeout(int milliseconds) { m_pendingRequests.setTransferTimeout(milliseconds); }
 
 signals:
     void AuthCodeSign(const QString &authCode);
@@ -51,12 +52,11 @@ private:
 
     Ui::SmsLoginWidget *ui;
     GlobalData *m_pGlobalData;
-    QNetworkAccessManager *m_pManager;
+    PendingRequests<RequestKind> m_pendingRequests;
     QString m_stamp;
     QString m_timeStamp;
     QString m_authCode;
     int m_countdown = 59;
     int m_countdownTimerId = 0;
     int m_countdownIntervalMs = 1000;
-    QHash<QNetworkReply *, RequestKind> m_pendingRequests;
 };

@@ -4,17 +4,14 @@
 #include "formrequest.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "replyvalue.h"
 #include "sessionreaders.h"
 #include "sessionview.h"
 #include "tokenreply.h"
 
 #include "buildconfig.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTimer>
 #include <QTimerEvent>
 
 #include <algorithm>
@@ -54,11 +51,10 @@ static QString pictureTitle(VerdoService::ServiceRequestKind kind)
 
 VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
     : QObject(parent)
-    , manager(new QNetworkAccessManager(this))
+    , pendingReplies(this, &VerdoService::RequestFinished)
     , globalData(globalData)
     , refreshIntervalMs(halfLifetimeMs(globalData->m_userToken.m_expiresIn))
 {
-    connect(manager, &QNetworkAccessManager::finished, this, &VerdoService::RequestFinished);
 }
 
 VerdoService::~VerdoService() = default;
@@ -114,15 +110,14 @@ void VerdoService::requestPicture(ServiceRequestKind kind)
 {
     const QString address = getEndpointUrl(QStringLiteral("Site.pictureSiteUrl")) + QStringLiteral("/Img/newicon/")
                             + QString::fromLatin1(percentEncoded(pictureTitle(kind))) + QStringLiteral(".png");
-    pendingReplies.insert(manager->get(buildFormRequest(address, {}, std::nullopt, transferTimeoutMs)), kind);
+    pendingReplies.get(buildFormRequest(address, {}), kind);
 }
 
 void VerdoService::requestNewsCheck()
 {
     const QString address = getEndpointUrl(QStringLiteral("Site.newsSiteUrl"))
                             + QStringLiteral("/masterPages/services/GetToutiaoDialog.ashx");
-    pendingReplies.insert(manager->get(buildFormRequest(address, {}, std::nullopt, transferTimeoutMs)),
-                          RequestNewsCheck);
+    pendingReplies.get(buildFormRequest(address, {}), RequestNewsCheck);
 }
 
 void VerdoService::start()
@@ -197,55 +192,51 @@ void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> p
         return;
     }
 
-    QNetworkRequest request =
-        buildFormRequest(address, headers, globalData->m_userToken.m_accessToken, transferTimeoutMs);
-    QNetworkReply *reply = nullptr;
-    if (get) {
-        if (!query.isEmpty()) {
-            QUrl url = request.url();
-            url.setQuery(query);
-            request.setUrl(url);
-        }
-        reply = manager->get(request);
-    } else {
-        reply = manager->post(request, encodeForm(parameters));
+    QNetworkRequest request = buildFormRequest(address, headers, globalData->m_userToken.m_accessToken);
+    if (!get) {
+        pendingReplies.post(request, encodeForm(parameters), kind);
+        return;
     }
-    pendingReplies.insert(reply, kind);
+    if (!query.isEmpty()) {
+        QUrl url = request.url();
+        url.setQuery(query);
+        request.setUrl(url);
+    }
+    pendingReplies.get(request, kind);
 }
 
 void VerdoService::RequestFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
-    const bool known = pendingReplies.contains(reply);
-    const ServiceRequestKind kind = pendingReplies.take(reply);
+    const std::optional<ServiceRequestKind> kind = pendingReplies.take(reply);
+    const ReplyValue result = readReply(reply);
 
-    qCDebug(lcService).noquote() << reply->errorString();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        handleFailure(known, kind);
+    qCDebug(lcService).noquote() << result.errorText;
+    if (!result.hasResponse()) {
+        handleFailure(kind);
         return;
     }
-    qCDebug(lcService) << status.toInt();
-    switch (status.toInt()) {
+    qCDebug(lcService) << result.status;
+    switch (result.status) {
     case 200:
-        if (known)
-            handleSuccess(kind, reply->readAll());
+        if (kind)
+            handleSuccess(*kind, result);
         return;
     case 400:
         qCDebug(lcService) << "resolve Json failed";
         break;
     case 302:
-        qCDebug(lcService).noquote()
-            << reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl().toString();
+        qCDebug(lcService).noquote() << result.redirectTarget.toString();
         break;
     default:
         break;
     }
-    handleFailure(known, kind);
+    handleFailure(kind);
 }
 
-void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body)
+void VerdoService::handleSuccess(ServiceRequestKind kind, const ReplyValue &reply)
 {
+    const QByteArray &body = reply.body;
     switch (kind) {
     case RequestUserInfo:
         qCDebug(lcService) << "RequestUserInfo";
@@ -269,7 +260,7 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body
         break;
     case ReqRefreshToken:
         qCDebug(lcService) << "ReqRefreshToken";
-        onRefreshTokenReply(body);
+        onRefreshTokenReply(reply);
         break;
     case RequestServiceQrImage:
     case RequestWeChatImage:
@@ -285,15 +276,15 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const QByteArray &body
     }
 }
 
-void VerdoService::handleFailure(bool known, ServiceRequestKind kind)
+void VerdoService::handleFailure(std::optional<ServiceRequestKind> kind)
 {
     qCDebug(lcService) << "其他网络服务异常";
-    if (!known)
+    if (!kind)
         return;
-    if (const char *name = kindName(kind))
+    if (const char *name = kindName(*kind))
         qCDebug(lcService) << name;
-    if (kind == ReqRefreshToken) {
-        refreshIntervalMs = refreshRetryIntervalMs;
+    if (*kind == ReqRefreshToken) {
+        refreshIntervalMs = m_refreshRetry.nextDelay();
         startRefreshTimer();
     }
 }
@@ -302,11 +293,10 @@ void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body
 {
     if (body.size() < 30) {
         // Not a picture: ask again, a little later each time, and give up after a few tries.
-        int &retries = m_pictureRetries[kind];
-        if (retries < maxPictureRetries) {
-            QTimer::singleShot(firstPictureRetryDelayMs << retries, this, [this, kind] { requestPicture(kind); });
-            ++retries;
-        }
+        auto retry = m_pictureRetries.find(kind);
+        if (retry == m_pictureRetries.end())
+            retry = m_pictureRetries.insert(kind, m_pictureRetry);
+        retry->retryLater(this, [this, kind] { requestPicture(kind); });
         return;
     }
     m_pictureRetries.remove(kind);
@@ -318,16 +308,15 @@ void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body
     globalData->m_pMainWindow->setTipPicture(slot, body);
 }
 
-void VerdoService::onRefreshTokenReply(const QByteArray &body)
+void VerdoService::onRefreshTokenReply(const ReplyValue &reply)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
+    if (!reply.isJson()) {
         qCDebug(lcService) << " token刷新失败";
         return;
     }
-    if (document.isObject() && !document.object().isEmpty()) {
-        applyTokenReply(document.object(), *globalData);
+    m_refreshRetry.reset();
+    if (reply.object && !reply.object->isEmpty()) {
+        applyTokenReply(*reply.object, *globalData);
         refreshIntervalMs = halfLifetimeMs(globalData->m_userToken.m_expiresIn);
     }
     startRefreshTimer();

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "backoff.h"
+#include "requestsender.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class GlobalData;
-class QNetworkAccessManager;
 class QNetworkReply;
+struct ReplyValue;
 
 // The signed-in session's requests: user details, account sets, menu, account-set switch and initialisation,
 // the three tip pictures and the news check; it refreshes the token at half its lifetime. Replies fill
@@ -31,14 +36,11 @@ public:
         RequestNewsCheck = 9,
     };
 
-    // A failed refresh is tried again after this long.
-    static constexpr int refreshRetryIntervalMs = 5000;
-    // A request that gets no answer within this long fails like a network error, so that a refresh a server
-    // swallowed is tried again instead of ending token refreshing for the run.
-    static constexpr int transferTimeoutMs = 30000;
+    // A failed refresh is tried again after 5 s, for as long as it keeps failing. A refresh the server never
+    // answers fails by the requests' transfer time-out, so it is tried again too instead of ending refreshing.
+    static constexpr Backoff refreshRetryPolicy{5000, 1, 5000, Backoff::unlimited};
     // A picture reply too short to be one is asked for again after a growing delay, a few times at most.
-    static constexpr int maxPictureRetries = 4;
-    static constexpr int firstPictureRetryDelayMs = 500;
+    static constexpr Backoff pictureRetryPolicy{500, 2, 4000, 4};
 
     explicit VerdoService(GlobalData *globalData, QObject *parent = nullptr);
     ~VerdoService() override;
@@ -57,6 +59,11 @@ public:
     // the user's details and the three pictures.
     void start();
 
+    // Tests may shorten the time-out and the retries.
+    void setTransferTimeout(int milliseconds) { pendingReplies.setTransferTimeout(milliseconds); }
+    void setRefreshRetry(const Backoff &policy) { m_refreshRetry = policy; }
+    void setPictureRetry(const Backoff &policy) { m_pictureRetry = policy; }
+
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.
     QByteArray newsCheckReply() const { return m_newsCheckReply; }
@@ -71,9 +78,9 @@ private:
     void sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters);
     void requestPicture(ServiceRequestKind kind);
     void handlePicture(ServiceRequestKind kind, const QByteArray &body);
-    void handleSuccess(ServiceRequestKind kind, const QByteArray &body);
-    void handleFailure(bool known, ServiceRequestKind kind);
-    void onRefreshTokenReply(const QByteArray &body);
+    void handleSuccess(ServiceRequestKind kind, const ReplyValue &reply);
+    void handleFailure(std::optional<ServiceRequestKind> kind);
+    void onRefreshTokenReply(const ReplyValue &reply);
     void parseUserInfo(const QByteArray &body);
     void parseAccountSetList(const QByteArray &body);
     void parseMenu(const QByteArray &body);
@@ -81,12 +88,13 @@ private:
     void parseInitUserAccountSet(const QByteArray &body);
     static int halfLifetimeMs(int expiresIn);
 
-    QNetworkAccessManager *manager;
+    PendingRequests<ServiceRequestKind> pendingReplies;
     GlobalData *globalData;
-    QHash<QNetworkReply *, ServiceRequestKind> pendingReplies;
     int refreshTimerId = 0;
     int refreshIntervalMs = 0;
     bool menuBusy = false;
-    QHash<ServiceRequestKind, int> m_pictureRetries;
+    Backoff m_refreshRetry = refreshRetryPolicy;
+    Backoff m_pictureRetry = pictureRetryPolicy;
+    QHash<ServiceRequestKind, Backoff> m_pictureRetries;
     QByteArray m_newsCheckReply;
 };

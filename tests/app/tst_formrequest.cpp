@@ -58,9 +58,8 @@ private slots:
         QCOMPARE(signIn.attribute(QNetworkRequest::RedirectPolicyAttribute).toInt(),
                  int(QNetworkRequest::ManualRedirectPolicy));
 
-        const QNetworkRequest service = buildFormRequest("https://a.example", headers, QString("tok"), 30000);
+        const QNetworkRequest service = buildFormRequest("https://a.example", headers, QString("tok"));
         QCOMPARE(service.rawHeader("Authorization"), QByteArray("Bearer tok"));
-        QCOMPARE(service.transferTimeout(), 30000);
         const QNetworkRequest noCredentials =
             buildFormRequest("https://a.example", {{"WithCredentials", "false"}}, QString("tok"));
         QVERIFY(!noCredentials.hasRawHeader("Authorization"));

@@ -1,3 +1,4 @@
+#include "backoff.h"
 #include "clientfixture.h"
 #include "globaldata.h"
 #include "logcapture.h"
@@ -326,17 +327,43 @@ private slots:
         fixture.server.queueFault("/api/qrcodeproxy.ashx", tiny);
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
+        const int retryMs = 500;
+        const int retries = 4;
+        dialog.findChild<MicroMsgLoginWidget *>()->setQrImageRetry(Backoff(retryMs, 1, retryMs, retries));
         dialog.show();
         QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 1);
-        QTest::qWait(300);
+        QTest::qWait(retryMs / 3);
         QCOMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 1); // no tight loop
-        const int allTries = 1 + MicroMsgLoginWidget::maxQrImageRetries;
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries, 15000);
-        QTest::qWait(1500);
+        const int allTries = 1 + retries;
+        QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries);
+        QTest::qWait(2 * retryMs);
         QCOMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries);
         // The user can still pick another mode.
         click(&dialog, "btnPwdMode");
         QVERIFY(dialog.findChild<PwdLoginWidget *>()->isVisible());
+    }
+
+    void unansweredPasswordSignInFails()
+    {
+        ClientFixture fixture;
+        fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        page->setTransferTimeout(300);
+        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
+        click(page, "btnPwdLogin");
+        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("登录失败，请检查用户名密码"));
+        QVERIFY(child<QLabel>(page, "labelPwdError")->isVisible());
+        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(dialog.isVisible());
+        // The next try goes out and is answered.
+        click(page, "btnPwdLogin");
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
     }
 
     void siteLinks()

@@ -1,7 +1,6 @@
-#include "clientfixture.h"
-#include "globaldata.h"
 #include "logcapture.h"
 #include "sessionview.h"
+#include "signedinsession.h"
 #include "verdoservice.h"
 
 #include "buildconfig.h"
@@ -23,104 +22,124 @@ public:
     void showNews() override { calls << "showNews"; }
 };
 
+// A signed-in session whose main window is the recording stand-in.
+struct WatchedSession : SignedInSession
+{
+    WatchedSession() { data.m_pMainWindow = &view; }
+    RecordingView view;
+};
+
 class TestVerdoService : public QObject
 {
     Q_OBJECT
 
-    // A signed-in session for the demo user, as the login dialog leaves it.
-    static void signIn(ClientFixture &fixture, GlobalData &data, int expiresIn = 7200)
+    // Short stand-ins for the 30 s time-out and the retry delays, so that the waits stay brief.
+    static constexpr int quickTimeoutMs = 300;
+    static constexpr int quickRetryMs = 500;
+    static constexpr int quickPictureRetries = 4;
+    static constexpr Backoff quickRefreshRetry{quickRetryMs, 1, quickRetryMs, Backoff::unlimited};
+    static constexpr Backoff quickPictureRetry{quickRetryMs, 1, quickRetryMs, quickPictureRetries};
+
+    // The sandbox issues tokens that live 2 s, so the client refreshes every second.
+    static SandboxOptions shortLivedTokens()
     {
-        const std::optional<TokenPair> tokens = fixture.server.issueTokens("13800000000");
-        QVERIFY(tokens);
-        data.m_bIsLogin = true;
-        data.m_userToken.setAccessToken(tokens->accessToken);
-        data.m_userToken.setRefreshToken(tokens->refreshToken);
-        data.m_userToken.setExpiresIn(expiresIn);
+        SandboxOptions options;
+        options.tokenLifetime = 2;
+        return options;
     }
     static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
 
 private slots:
     void startUpRequests()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        signIn(fixture, data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
         LogCapture log;
 
-        VerdoService service(&data);
+        VerdoService service(&session.data);
         QCOMPARE(service.refreshInterval(), 3600000);
         service.start();
 
-        QTRY_COMPARE(view.pictures.size(), 3);
-        QTRY_VERIFY(view.calls.contains("showUserInfo") && view.calls.contains("fillAccountSetCombo"));
-        QCOMPARE(fixture.server.requests().value(0).path, QString("/masterPages/services/GetToutiaoDialog.ashx"));
+        QTRY_COMPARE(session.view.pictures.size(), 3);
+        QTRY_VERIFY(session.view.calls.contains("showUserInfo") && session.view.calls.contains("fillAccountSetCombo"));
+        QCOMPARE(session.fixture.server.requests().value(0).path,
+                 QString("/masterPages/services/GetToutiaoDialog.ashx"));
 
-        const ReceivedRequest list = fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
+        const ReceivedRequest list =
+            session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
         QCOMPARE(list.method, QByteArray("POST"));
         QCOMPARE(list.header("Content-Length"), QByteArray("0"));
-        QCOMPARE(list.header("Authorization"), bearer(data));
+        QCOMPARE(list.header("Authorization"), bearer(session.data));
         QCOMPARE(list.header("User-Agent"), QByteArray("verdoClient/verdoQT"));
         QCOMPARE(list.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
-        const ReceivedRequest user = fixture.server.requestsTo("/v2/api/userInfo").value(0);
+        const ReceivedRequest user = session.fixture.server.requestsTo("/v2/api/userInfo").value(0);
         QCOMPARE(user.method, QByteArray("GET"));
-        QCOMPARE(user.header("Authorization"), bearer(data));
+        QCOMPARE(user.header("Authorization"), bearer(session.data));
 
-        const QList<ReceivedRequest> pictures = fixture.server.requestsTo("/Img/newicon/客服二维码.png");
+        const QList<ReceivedRequest> pictures = session.fixture.server.requestsTo("/Img/newicon/客服二维码.png");
         QCOMPARE(pictures.size(), 1);
         QVERIFY(pictures[0].header("Authorization").isEmpty());
         QVERIFY(pictures[0].header("Host").startsWith("localhost"));
-        for (const QByteArray &picture : view.pictures)
+        for (const QByteArray &picture : session.view.pictures)
             QVERIFY(picture.size() >= 30);
 
-        QCOMPARE(data.m_userInfo.NikeName, QString("演示用户"));
-        QVERIFY(!data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
-        QCOMPARE(data.m_lMAccountSetList.AccountList.size(), 2);
-        QCOMPARE(data.m_lMAccountSetList.CurrentASID, 9);
-        QVERIFY(isEncryptedIdPresent(data.m_encryptASID));
+        QCOMPARE(session.data.m_userInfo.NikeName, QString("演示用户"));
+        QVERIFY(!session.data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
+        QCOMPARE(session.data.m_lMAccountSetList.AccountList.size(), 2);
+        QCOMPARE(session.data.m_lMAccountSetList.CurrentASID, 9);
+        QVERIFY(isEncryptedIdPresent(session.data.m_encryptASID));
+        QCOMPARE(log.linesContaining({session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken}),
+                 QStringList());
+    }
+
+    void newsCheckIsKeptAndShownWhenThereIsNews()
+    {
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        VerdoService service(&session.data);
+        service.requestNewsCheck();
         // The news check is kept for the news window, never taken as a picture.
         QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
-        QVERIFY(!view.calls.contains("showNews"));
-        fixture.server.setNewsAvailable(true);
+        QVERIFY(!session.view.calls.contains("showNews"));
+        QVERIFY(session.view.pictures.isEmpty());
+        session.fixture.server.setNewsAvailable(true);
         service.requestNewsCheck();
-        QTRY_VERIFY(view.calls.contains("showNews"));
-        QCOMPARE(log.linesContaining({data.m_userToken.m_accessToken, data.m_userToken.m_refreshToken}), QStringList());
+        QTRY_VERIFY(session.view.calls.contains("showNews"));
     }
 
     void switchAndMenu()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        signIn(fixture, data);
-        VerdoService service(&data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        VerdoService service(&session.data);
 
-        data.m_encryptASID = "0";
+        session.data.m_encryptASID = "0";
         service.requestMenu();
-        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
-        QVERIFY(!fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(0).hasQueryItem("appasid"));
+        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QVERIFY(!session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx")
+                     .value(0)
+                     .hasQueryItem("appasid"));
 
         service.requestAccountSetSwitching(7);
-        QTRY_VERIFY(view.calls.contains("refreshAfterAccountSwitch"));
+        QTRY_VERIFY(session.view.calls.contains("refreshAfterAccountSwitch"));
         const ReceivedRequest switching =
-            fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
+            session.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
         QVERIFY(switching.query.isEmpty());
-        const QString encrypted = data.m_encryptASID;
+        const QString encrypted = session.data.m_encryptASID;
         QVERIFY(isEncryptedIdPresent(encrypted));
 
-        view.calls.clear();
+        session.view.calls.clear();
         service.requestMenu();
-        QTRY_VERIFY(view.calls.contains("buildLeftMenu"));
-        QCOMPARE(fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
-                 encrypted);
-        QVERIFY(data.m_menuRoot.children.size() >= 5);
+        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QCOMPARE(
+            session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
+            encrypted);
+        QVERIFY(session.data.m_menuRoot.children.size() >= 5);
 
         service.requestInitUserAccountSet();
-        QTRY_COMPARE(fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
-        QTRY_COMPARE(data.m_encryptASID, encrypted);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
+        QTRY_COMPARE(session.data.m_encryptASID, encrypted);
     }
 
     void failuresLeaveTheSessionAlone_data()
@@ -137,117 +156,135 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        RecordingView view;
-        data.m_pMainWindow = &view;
-        signIn(fixture, data);
-        data.m_encryptASID = "kept";
-        VerdoService service(&data);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        session.data.m_encryptASID = "kept";
+        VerdoService service(&session.data);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
         fault.times = 0;
-        fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
+        session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
         service.requestAccountSetList();
-        QTRY_VERIFY(!fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
+        QTRY_VERIFY(!session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
         QTest::qWait(300);
-        QCOMPARE(data.m_encryptASID, QString("kept"));
-        QVERIFY(view.calls.isEmpty());
+        QCOMPARE(session.data.m_encryptASID, QString("kept"));
+        QVERIFY(session.view.calls.isEmpty());
     }
 
     void tokenKeepsBeingRefreshed()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
         LogCapture log;
-        VerdoService service(&data);
+        VerdoService service(&session.data);
         QCOMPARE(service.refreshInterval(), 1000);
         service.startRefreshTimer();
 
-        QStringList seenTokens{data.m_userToken.m_accessToken};
+        QStringList seenTokens{session.data.m_userToken.m_accessToken};
         for (int lifetime = 0; lifetime < 3; ++lifetime) {
-            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(data.m_userToken.m_accessToken), 5000);
-            seenTokens << data.m_userToken.m_accessToken;
+            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(session.data.m_userToken.m_accessToken), 5000);
+            seenTokens << session.data.m_userToken.m_accessToken;
             // The next service request carries the new token, and the server takes it.
             service.requestUserInfo();
-            QTRY_VERIFY(fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
-            QCOMPARE(fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"), bearer(data));
+            QTRY_VERIFY(session.fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
+            QCOMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"),
+                     bearer(session.data));
         }
-        const ReceivedRequest refresh = fixture.server.requestsTo("/v2/oauth/token").value(0);
+        const ReceivedRequest refresh = session.fixture.server.requestsTo("/v2/oauth/token").value(0);
         QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId
                                         + "&grant_type=refresh_token&refresh_token="));
         QVERIFY(!refresh.body.contains("client_secret"));
         QCOMPARE(refresh.header("Authorization"), "Bearer " + seenTokens[0].toUtf8());
         QStringList secrets = seenTokens;
-        for (const ReceivedRequest &request : fixture.server.requestsTo("/v2/oauth/token"))
+        for (const ReceivedRequest &request : session.fixture.server.requestsTo("/v2/oauth/token"))
             secrets << request.formFields().value("refresh_token");
         QCOMPARE(log.linesContaining(secrets), QStringList());
     }
 
-    void rejectedRefreshIsRetriedAfterFiveSeconds()
+    void retryPolicies_data()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
-        fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
-        VerdoService service(&data);
-        service.startRefreshTimer();
-        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QCOMPARE(service.refreshInterval(), VerdoService::refreshRetryIntervalMs);
-        const QString rejected = data.m_userToken.m_accessToken;
-        QTest::qWait(VerdoService::refreshRetryIntervalMs - 1500);
-        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != rejected, 4000);
-        QCOMPARE(service.refreshInterval(), 1000);
+        QTest::addColumn<Backoff>("policy");
+        QTest::addColumn<QList<int>>("delays");
+        QTest::addColumn<bool>("exhaustedAfter");
+        QTest::newRow("refresh: every 5 s, without end")
+            << VerdoService::refreshRetryPolicy << QList<int>{5000, 5000, 5000, 5000, 5000, 5000} << false;
+        QTest::newRow("short pictures: growing, four times")
+            << VerdoService::pictureRetryPolicy << QList<int>{500, 1000, 2000, 4000} << true;
+    }
+    void retryPolicies()
+    {
+        QFETCH(Backoff, policy);
+        QFETCH(QList<int>, delays);
+        QFETCH(bool, exhaustedAfter);
+        QList<int> seen;
+        for (qsizetype i = 0; i < delays.size(); ++i)
+            seen << policy.nextDelay();
+        QCOMPARE(seen, delays);
+        QCOMPARE(policy.exhausted(), exhaustedAfter);
+    }
 
-        // A reply without "expires_in" keeps the interval.
-        fixture.server.setTokenLifetime(std::nullopt);
-        const QString before = data.m_userToken.m_accessToken;
-        QTRY_VERIFY_WITH_TIMEOUT(data.m_userToken.m_accessToken != before, 4000);
-        QCOMPARE(data.m_userToken.m_expiresIn, 2);
+    void rejectedRefreshIsRetriedAfterTheRetryDelay()
+    {
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
+        VerdoService service(&session.data);
+        service.setRefreshRetry(quickRefreshRetry);
+        service.startRefreshTimer();
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
+        const QString rejected = session.data.m_userToken.m_accessToken;
+        QTest::qWait(quickRetryMs / 3);
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != rejected, 4000);
+        QCOMPARE(service.refreshInterval(), 1000);
+    }
+
+    void refreshWithoutLifetimeKeepsTheInterval()
+    {
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.server.setTokenLifetime(std::nullopt);
+        VerdoService service(&session.data);
+        service.startRefreshTimer();
+        const QString before = session.data.m_userToken.m_accessToken;
+        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 4000);
+        QCOMPARE(session.data.m_userToken.m_expiresIn, 2);
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
     void unansweredRefreshTimesOutAndIsRetried()
     {
-        SandboxOptions shortLived;
-        shortLived.tokenLifetime = 2;
-        ClientFixture fixture(shortLived);
-        GlobalData data(fixture.dataDir());
-        signIn(fixture, data, 2);
+        SignedInSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
         // The server takes the refresh and never answers in time.
-        fixture.server.queueFault("/v2/oauth/token", Fault::delay(VerdoService::transferTimeoutMs + 20000));
-        VerdoService service(&data);
+        session.fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
+        VerdoService service(&session.data);
+        service.setTransferTimeout(quickTimeoutMs);
+        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
-        QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(service.refreshInterval(), VerdoService::refreshRetryIntervalMs,
-                                  VerdoService::transferTimeoutMs + 5000);
-        // Refreshing goes on: the next attempt follows the retry interval.
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/v2/oauth/token").size(), 2,
-                                  VerdoService::refreshRetryIntervalMs + 5000);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
+        // Refreshing goes on: the next attempt follows the retry delay.
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 2);
     }
 
     void shortPicturesAreRetriedAFewTimesWithDelay()
     {
-        ClientFixture fixture;
-        GlobalData data(fixture.dataDir());
-        signIn(fixture, data);
+        SignedInSession session;
+        QVERIFY(session.signedIn);
         Fault tiny = Fault::shortBody();
         tiny.times = 0;
-        fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
-        VerdoService service(&data);
+        session.fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
+        VerdoService service(&session.data);
+        service.setPictureRetry(quickPictureRetry);
         service.requestWeChatImage();
-        QTRY_COMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
-        QTest::qWait(300);
-        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
-        const int allTries = 1 + VerdoService::maxPictureRetries;
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries, 15000);
-        QTest::qWait(1500);
-        QCOMPARE(fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+        QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
+        QTest::qWait(quickRetryMs / 3);
+        QCOMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1); // no tight loop
+        const int allTries = 1 + quickPictureRetries;
+        QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
+        QTest::qWait(2 * quickRetryMs);
+        QCOMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
     }
 };
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QNetworkReply>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+// What a finished reply brought, read once so that its owner switches on a value instead of the reply.
+struct ReplyValue
+{
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorText;     // the reply's error string; "Unknown error" when there was none
+    bool timedOut = false; // the transfer time-out ran out before the server answered
+    bool tlsFailure = false;
+    int status = 0; // HTTP status; 0 when no HTTP response came (transport, certificate or time-out failure)
+    QUrl redirectTarget;
+    QByteArray body;
+    std::optional<QJsonObject> object;                                // the body is a JSON object
+    QJsonParseError::ParseError jsonError = QJsonParseError::NoError; // why the body is not JSON at all
+
+    bool hasResponse() const { return status != 0; }
+    bool reportsError() const { return errorText != u"Unknown error"; }
+    bool isJson() const { return jsonError == QJsonParseError::NoError; }
+};
+
+// Reads a finished reply: error, status, redirection target, the whole body and, when it is JSON, the document.
+ReplyValue readReply(QNetworkReply *reply);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+
+#include <optional>
+
+class QNetworkReply;
+
+// Sends one owner's requests through a network manager made for that owner, each with a transfer time-out:
+// a server that never answers fails the request like a network error, in the owner's own failure branch.
+class RequestSender
+{
+public:
+    static constexpr int defaultTransferTimeoutMs = 30000;
+
+    // The manager is the owner's child; the owner connects to the replies itself.
+    explicit RequestSender(QObject *owner);
+    // The same, with every finished reply handed to the owner's one slot.
+    template <typename Owner>
+    RequestSender(Owner *owner, void (Owner::*finished)(QNetworkReply *))
+        : RequestSender(static_cast<QObject *>(owner))
+    {
+        QObject::connect(m_manager, &QNetworkAccessManager::finished, owner, finished);
+    }
+
+    int transferTimeout() const { return m_transferTimeoutMs; }
+    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+
+    // A request that already carries a transfer time-out of its own keeps it.
+    QNetworkReply *get(QNetworkRequest request) const;
+    QNetworkReply *post(QNetworkRequest request, const QByteArray &body) const;
+
+private:
+    QNetworkRequest withTimeout(QNetworkRequest request) const;
+
+    QNetworkAccessManager *m_manager;
+    int m_transferTimeoutMs = defaultTransferTimeoutMs;
+};
+
+// A RequestSender that also records what each pending reply is for, until the owner's slot takes it back.
+template <typename Kind> class PendingRequests : public RequestSender
+{
+public:
+    using RequestSender::RequestSender;
+
+    QNetworkReply *get(const QNetworkRequest &request, Kind kind) { return record(RequestSender::get(request), kind); }
+    QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body, Kind kind)
+    {
+        return record(RequestSender::post(request, body), kind);
+    }
+    // What the reply was sent for, forgotten from now on; nothing for a reply this owner did not record.
+    std::optional<Kind> take(QNetworkReply *reply)
+    {
+        if (!m_pending.contains(reply))
+            return std::nullopt;
+        return m_pending.take(reply);
+    }
+    qsizetype size() const { return m_pending.size(); }
+
+private:
+    QNetworkReply *record(QNetworkReply *reply, Kind kind)
+    {
+        m_pending.insert(reply, kind);
+        return reply;
+    }
+
+    QHash<QNetworkReply *, Kind> m_pending;
+};
