@@ -2,6 +2,7 @@
 
 #include "pictures.h"
 #include "receivedrequest.h"
+#include "sandboxlog.h"
 #include "sandboxstate.h"
 
 #include <QJsonObject>
@@ -16,8 +17,12 @@ std::optional<Reply> WeChatApi::handle(const ReceivedRequest &request)
 {
     const QString path = request.routePath();
     const QString sceneId = request.queryValue("sceneid");
-    if (path == "/api/wxqrtoken.ashx")
-        return Reply::json({{"State", true}, {"Data", QJsonObject{{"SceneId", m_state.challenges.openScene()}}}});
+    if (path == "/api/wxqrtoken.ashx") {
+        const QString scene = m_state.challenges.openScene();
+        // What a phone would open after scanning: whoever runs the sandbox by hand confirms the scan there.
+        qCInfo(lcSandbox).noquote() << QStringLiteral("QR scan address: %1").arg(scanPageUrl(scene));
+        return Reply::json({{"State", true}, {"Data", QJsonObject{{"SceneId", scene}}}});
+    }
     if (path == "/api/qrcodeproxy.ashx") {
         if (!m_state.challenges.hasScene(sceneId))
             return Reply::notFound();
