@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     QApplication app(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("VerdoClientAcc"));
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
+    Startup::installQtTranslations(app);
 
     SingleInstance instance;
     if (instance.claim() != SingleInstance::Outcome::First)

@@ -6,7 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
+#include <QTranslator>
 
 #include "buildconfig.h"
 
@@ -68,6 +71,18 @@ QString readProgramVersion()
     if (!version.isEmpty())
         qCDebug(lcApp).noquote() << "Get file : " << version;
     return version;
+}
+
+bool installQtTranslations(QCoreApplication &application)
+{
+    auto *translator = new QTranslator(&application);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCInfo(lcApp) << "Qt's Chinese texts are not installed (qt6-translations-l10n)";
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 bool handleCommandLine(int argc, char **argv)

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+class QCoreApplication;
+
 // Steps of the start-up sequence that need no window.
 namespace Startup {
 
@@ -37,6 +39,10 @@ void startUpdater(const QString &path);
 
 // The program version compiled in by the build; empty when the build sets none.
 QString readProgramVersion();
+
+// Installs Qt's own Chinese texts (standard dialogs, buttons, shortcuts), since the whole program speaks
+// Chinese. False when they are not installed (Debian: qt6-translations-l10n); the English texts stay then.
+bool installQtTranslations(QCoreApplication &application);
 
 // The options the program answers itself. --help and --version print and end the process before any window
 // opens; every other argument (Qt's, the browser engine's) is left alone. Returns whether --verbose was given.

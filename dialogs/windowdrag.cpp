@@ -2,14 +2,18 @@
 
 #include <QMouseEvent>
 #include <QWidget>
+#include <QWindow>
 
 bool WindowDrag::press(QWidget *window, QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return false;
+    event->accept();
+    QWindow *handle = window->window()->windowHandle();
+    if (handle && handle->startSystemMove())
+        return true;
     m_bDragging = true;
     m_dragOffset = event->globalPosition().toPoint() - window->frameGeometry().topLeft();
-    event->accept();
     return true;
 }
 

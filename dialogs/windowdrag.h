@@ -5,8 +5,9 @@
 class QMouseEvent;
 class QWidget;
 
-// Moves a frameless window by a left-button drag: the press records the offset of the cursor from the
-// window's top-left corner, moves with exactly the left button held follow the cursor.
+// Moves a frameless window by a left-button drag. The window system moves it where it can (Wayland, where a
+// window cannot place itself, and X11 window managers); otherwise the press records the offset of the cursor
+// from the window's top-left corner and moves with exactly the left button held follow the cursor.
 class WindowDrag
 {
 public:

@@ -65,6 +65,13 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, "Get file :  4.2.4");
         QCOMPARE(Startup::readProgramVersion(), QString("4.2.4"));
     }
+
+    void qtSpeaksChinese()
+    {
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
+        QVERIFY(Startup::installQtTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -19,6 +19,10 @@ public:
     // Copies the program and builds the environment; the endpoints folder holds the sandbox's tables.
     bool prepare(const QString &program, const QString &endpointsDir, quint16 debuggingPort);
 
+    // Changes the environment of the copies started from now on.
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    void unsetEnvironment(const QString &name) { m_environment.remove(name); }
+
     // Starts one more copy of the program; its output goes to the shared log file.
     QProcess *start();
     void stopAll();
