@@ -2,6 +2,7 @@
 
 #include "logging.h"
 #include "passwordvault.h"
+#include "zoomsteps.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ void GlobalData::loadSettings()
         m_bAutoLogin = readFlag(settings.value(u"isautologin"));
     if (settings.contains(u"isshowfloat"))
         m_bShowFloat = readFlag(settings.value(u"isshowfloat"));
+    m_zoomFactor = ZoomSteps::bounded(settings.value(u"zoom").toDouble(ZoomSteps::normal));
     m_bSettingsLoaded = true;
 }
 
@@ -87,6 +89,8 @@ void GlobalData::saveSettings()
     settings.insert(u"downfoler", m_downloadFolder);
     settings.insert(u"isautologin", m_bAutoLogin ? 1 : 0);
     settings.insert(u"isshowfloat", m_bShowFloat ? 1 : 0);
+    if (!qFuzzyCompare(m_zoomFactor, ZoomSteps::normal))
+        settings.insert(u"zoom", m_zoomFactor);
 
     // Written to a temporary file and renamed over the old one, so a failed write never loses the last
     // good settings; the file holds the user name and the protected password, so only the user may read it.

@@ -40,6 +40,8 @@ public:
     QString m_password;
     int m_switchASID = 0;
     double m_scaleFactor = 1.0;
+    // The page zoom the user chose in the main window ("zoom" in the settings file, absent at 100 %).
+    double m_zoomFactor = 1.0;
     QString m_version;
     QSharedMemory *m_pSharedMemory = nullptr;
 

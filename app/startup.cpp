@@ -75,14 +75,20 @@ QString readProgramVersion()
 
 bool installQtTranslations(QCoreApplication &application)
 {
-    auto *translator = new QTranslator(&application);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qCInfo(lcApp) << "Qt's Chinese texts are not installed (qt6-translations-l10n)";
+    bool installed = true;
+    // "qt" holds the base libraries' texts, "qtwebengine" the browser's (its page context menu).
+    for (const QString catalog : {QStringLiteral("qt"), QStringLiteral("qtwebengine")}) {
+        auto *translator = new QTranslator(&application);
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), catalog, QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(translator);
+            continue;
+        }
+        qCInfo(lcApp).noquote() << "Qt's Chinese texts are not installed (qt6-translations-l10n):" << catalog;
         delete translator;
-        return false;
+        installed = false;
     }
-    return QCoreApplication::installTranslator(translator);
+    return installed;
 }
 
 bool handleCommandLine(int argc, char **argv)

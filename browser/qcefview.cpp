@@ -83,6 +83,7 @@ QCefView::QCefView(QWidget *parent)
     connect(m_view, &QWidget::customContextMenuRequested, this, &QCefView::forwardContextMenu);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &QCefView::reportLoading);
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
+    connectPageTools();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

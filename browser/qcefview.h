@@ -8,6 +8,8 @@ class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
 class QCefRequestInterceptor;
+class QAction;
+class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebEngineView;
@@ -39,6 +41,29 @@ public:
     void setRequestInterceptor(QCefRequestInterceptor *interceptor);
     // Address of the document the top frame shows (it changes when a navigation commits, not when it starts).
     QUrl url() const;
+
+    // Page tools of a desktop browser.
+    void reload();
+    double zoomFactor() const;
+    void setZoomFactor(double factor);
+    // Highlights the matches of text (empty text clears them) and selects the next, or the previous, one;
+    // findFinished reports the outcome.
+    void findText(const QString &text, bool backward = false);
+    // Prints the current page to printer, which must live until printFinished.
+    void print(QPrinter *printer);
+    enum class EditAction { Cut, Copy, Paste, SelectAll };
+    // The engine's own edit command, enabled as the page's current context (focus, selection) allows.
+    QAction *editAction(EditAction action) const;
+    // The link under the last right-click; empty when there was none.
+    QUrl contextLinkUrl() const;
+
+signals:
+    // activeMatch counts from 1; both are 0 when nothing matched.
+    void findFinished(int activeMatch, int numberOfMatches);
+    void printFinished(bool success);
+    // Ctrl and the wheel over the page: steps > 0 asks to zoom in, < 0 to zoom out. The page does not zoom by
+    // itself.
+    void zoomRequested(int steps);
 
 protected slots:
     virtual void onLoadingStateChanged(bool isLoading, bool canGoBack, bool canGoForward);
@@ -73,6 +98,8 @@ private:
     void announceDownload(QWebEngineDownloadRequest *request);
     void reportLoadingState(bool isLoading);
     void forwardContextMenu(const QPoint &position);
+    void connectPageTools();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     const int m_browserId;
     QWebEngineView *m_view;

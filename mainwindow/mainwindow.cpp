@@ -11,6 +11,8 @@
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
 
+#include <QPrinter>
+
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -60,6 +62,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     m_mainDomainUrl = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
     applyBrowserSettings(*m_pGlobalData);
     createWebView();
+    setUpBrowserTools();
     setUpTips();
 
     connect(this, &MainWindow::ShowLeftSubMenu, this, &MainWindow::toShowLeftSubMenu);

@@ -9,7 +9,11 @@
 #include <QMap>
 #include <QSystemTrayIcon>
 
+#include <memory>
+
+class FindBar;
 class GlobalData;
+class QPrinter;
 class QNetworkAccessManager;
 class QStyledItemDelegate;
 class QTimer;
@@ -103,6 +107,11 @@ private:
     // Shell
     void createSettingsMenu();
     void createWebView();
+    // Zoom, find, reload, print
+    void setUpBrowserTools();
+    void stepZoom(int direction);
+    void setZoom(double factor);
+    void printPage();
     // Hover pictures
     void setUpTips();
     void tipEvent(QObject *watched, QEvent *event);
@@ -153,4 +162,6 @@ private:
     bool m_bNewsScheduled = false;
     Timings m_timings;
     SiteHosts m_siteHosts;
+    FindBar *m_pFindBar = nullptr;
+    std::unique_ptr<QPrinter> m_pPrinter;
 };

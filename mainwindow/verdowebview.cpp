@@ -9,9 +9,11 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QMenu>
 
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
+    , m_pMainWindow(parent)
     , jsContext(new JsContext(parent))
     , m_hosts(parent->siteHosts())
 {
@@ -124,7 +126,19 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     return false;
 }
 
+// The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.
 void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pageContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const EditAction action : {EditAction::Cut, EditAction::Copy, EditAction::Paste, EditAction::SelectAll})
+        menu->addAction(editAction(action));
+    if (const QUrl link = contextLinkUrl(); link.isValid()) {
+        menu->addSeparator();
+        connect(menu->addAction(QStringLiteral("在浏览器中打开链接")), &QAction::triggered, this,
+                [this, link] { m_pMainWindow->openInSystemBrowser(link.toString()); });
+    }
+    menu->popup(event->globalPos());
 }

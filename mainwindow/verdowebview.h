@@ -42,6 +42,7 @@ protected:
 private:
     void injectBridge();
 
+    MainWindow *const m_pMainWindow;
     int loadProgress = 0;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;

@@ -64,7 +64,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_runtime.isValid() && m_shots.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(m_runtime.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         m_weston.setProcessEnvironment(compositorEnvironment());
         m_weston.setProcessChannelMode(QProcess::MergedChannels);
         m_weston.start(WESTON, {"--backend=headless-backend.so", "--use-pixman", "--debug", "--idle-time=0",

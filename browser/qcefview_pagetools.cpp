@@ -1,0 +1,82 @@
+// QCefView: the page tools of a desktop browser (reload, zoom, find, print, edit commands).
+#include "qcefview.h"
+
+#include "browserpage.h"
+
+#include <QChildEvent>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineFindTextResult>
+#include <QWebEngineView>
+#include <QWheelEvent>
+
+void QCefView::connectPageTools()
+{
+    connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
+        emit findFinished(result.activeMatch(), result.numberOfMatches());
+    });
+    connect(m_view, &QWebEngineView::printFinished, this, &QCefView::printFinished);
+    // The wheel reaches the engine's render widget, which the view creates (and may replace) as a child.
+    m_view->installEventFilter(this);
+}
+
+bool QCefView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+    } else if (watched != m_view && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            if (const int delta = wheel->angleDelta().y())
+                emit zoomRequested(delta > 0 ? 1 : -1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QCefView::reload()
+{
+    m_page->triggerAction(QWebEnginePage::Reload);
+}
+
+double QCefView::zoomFactor() const
+{
+    return m_page->zoomFactor();
+}
+
+void QCefView::setZoomFactor(double factor)
+{
+    m_page->setZoomFactor(factor);
+}
+
+void QCefView::findText(const QString &text, bool backward)
+{
+    m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
+}
+
+void QCefView::print(QPrinter *printer)
+{
+    m_view->print(printer);
+}
+
+QAction *QCefView::editAction(EditAction action) const
+{
+    switch (action) {
+    case EditAction::Cut:
+        return m_page->action(QWebEnginePage::Cut);
+    case EditAction::Copy:
+        return m_page->action(QWebEnginePage::Copy);
+    case EditAction::Paste:
+        return m_page->action(QWebEnginePage::Paste);
+    case EditAction::SelectAll:
+        return m_page->action(QWebEnginePage::SelectAll);
+    }
+    return nullptr;
+}
+
+QUrl QCefView::contextLinkUrl() const
+{
+    const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
+    return request ? request->linkUrl() : QUrl();
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "clientfixture.h"
+#include "globaldata.h"
+#include "mainwindow.h"
+#include "pageprobe.h"
+#include "signin.h"
+#include "verdoservice.h"
+#include "verdowebview.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QSharedMemory>
+#include <QToolButton>
+
+#include <memory>
+
+// A signed-in client as start-up leaves it: the main window and the service, started in start-up's order.
+struct Session
+{
+    explicit Session(const QString &mobile = "13800000000")
+        : data(fixture.dataDir())
+        , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
+    {
+        signIn(fixture.server, data, mobile);
+        segment.create(1);
+        data.m_pSharedMemory = &segment;
+        window = std::make_unique<MainWindow>(&data);
+        window->setTimings(shortTimings());
+        service = std::make_unique<VerdoService>(&data);
+        window->m_pService = service.get();
+        service->start();
+        window->show();
+    }
+    // The product's waits, with the retries and the show-request poll made short.
+    static MainWindow::Timings shortTimings()
+    {
+        MainWindow::Timings timings;
+        timings.firstAccountListRetryMs = 20;
+        timings.maxAccountListRetryMs = 200;
+        timings.showPollMs = 20;
+        return timings;
+    }
+    ~Session()
+    {
+        service.reset();
+        window.reset();
+    }
+
+    template <typename T> T *find(const char *name) const { return window->findChild<T *>(name); }
+    QWidget *view() const { return window->webView(); }
+    QString page() const { return window->webView()->url().path(); }
+    QString domain() const { return fixture.server.baseUrl().toString(QUrl::StripTrailingSlash); }
+    QString maker() const { return fixture.server.makerSiteUrl().toString(QUrl::StripTrailingSlash); }
+    bool bridgeReady() const
+    {
+        return PageProbe::evaluate(view(), "typeof vdClient === 'object' && document.body.dataset.clientReady === '1'")
+            .toBool();
+    }
+    QToolButton *menuButton(const QString &name) const
+    {
+        for (QToolButton *button : find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>()) {
+            if (button->text().trimmed() == name)
+                return button;
+        }
+        return nullptr;
+    }
+    void screenshot(const QString &name) const
+    {
+        QDir().mkpath(ARTIFACTS_DIR);
+        window->screen()->grabWindow(window->winId()).save(QString(ARTIFACTS_DIR) + "/mainwindow-" + name + ".png");
+    }
+
+    ClientFixture fixture;
+    GlobalData data;
+    QSharedMemory segment;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<VerdoService> service;
+};

@@ -1,0 +1,261 @@
+// The everyday browser tools of the main window, used as a person would: keys on the window while the page (or
+// a frame in it) has the focus, the wheel, right-clicks, the find bar and the print dialog.
+#include "mainwindowsession.h"
+#include "startup.h"
+#include "urlrecorder.h"
+#include "zoomsteps.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace {
+
+// The engine's widget that receives the page's input.
+QWidget *pageInput(const Session &s)
+{
+    return s.view()->findChild<QWebEngineView *>()->focusProxy();
+}
+
+// Puts the keyboard focus in a text field inside the home tab's frame.
+void focusFieldInFrame(const Session &s)
+{
+    s.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+    QTest::mouseClick(pageInput(s), Qt::LeftButton, {}, QPoint(400, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "document.querySelector('iframe').contentDocument"
+                                                           ".querySelector('button[data-url]') !== null")
+                                 .toBool(),
+                             15000);
+    PageProbe::evaluate(s.view(), R"(
+        var frame = document.querySelector('iframe').contentDocument;
+        var field = frame.getElementById('probeField') || frame.body.appendChild(frame.createElement('input'));
+        field.id = 'probeField';
+        field.focus();)");
+    QTRY_VERIFY(PageProbe::evaluate(
+                    s.view(), "document.querySelector('iframe').contentDocument.activeElement.id === 'probeField'")
+                    .toBool());
+}
+
+void press(const Session &s, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(s.window->windowHandle(), key, modifiers);
+}
+
+double zoomOf(const Session &s)
+{
+    return s.window->webView()->zoomFactor();
+}
+
+// The centre of an element of the top page, in the engine widget's coordinates.
+QPoint centreOf(const Session &s, const QString &selector)
+{
+    const QVariant rect =
+        PageProbe::evaluate(s.view(), QString("(function(){var r=document.querySelector('%1').getBoundingClientRect();"
+                                              "return [r.left + r.width / 2, r.top + r.height / 2];})()")
+                                          .arg(selector));
+    const QVariantList xy = rect.toList();
+    return xy.size() == 2 ? QPoint(xy[0].toInt(), xy[1].toInt()) : QPoint();
+}
+
+QMenu *pageMenu()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *menu = qobject_cast<QMenu *>(widget);
+            menu && menu->objectName() == "pageContextMenu" && menu->isVisible())
+            return menu;
+    }
+    return nullptr;
+}
+
+void wheel(QWidget *input, int delta)
+{
+    const QPointF at(300, 300);
+    QWheelEvent event(at, input->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(input, &event);
+}
+
+QJsonObject savedSettings(const Session &s)
+{
+    return QJsonDocument::fromJson(s.fixture.readSettings()).object();
+}
+
+} // namespace
+
+class TestBrowserTools : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // As the program does at start.
+        QVERIFY(Startup::installQtTranslations(*QCoreApplication::instance()));
+    }
+
+    void zoomFollowsKeysInAFrameAndIsKept()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        focusFieldInFrame(s);
+        press(s, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(zoomOf(s), 1.1);
+        press(s, Qt::Key_Equal, Qt::ControlModifier);
+        QTRY_COMPARE(zoomOf(s), 1.25);
+        press(s, Qt::Key_Minus, Qt::ControlModifier);
+        QTRY_COMPARE(zoomOf(s), 1.1);
+        QCOMPARE(savedSettings(s).value("zoom").toDouble(), 1.1);
+
+        // The next run starts at the user's zoom, also after the page navigates.
+        GlobalData nextRun(s.fixture.dataDir());
+        QCOMPARE(nextRun.m_zoomFactor, 1.1);
+        MainWindow window(&nextRun);
+        QCOMPARE(window.webView()->zoomFactor(), 1.1);
+
+        press(s, Qt::Key_0, Qt::ControlModifier);
+        QTRY_COMPARE(zoomOf(s), 1.0);
+        QVERIFY(!savedSettings(s).contains("zoom"));
+    }
+
+    void wheelWithControlZooms()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        wheel(pageInput(s), 120);
+        QTRY_COMPARE(zoomOf(s), 1.1);
+        wheel(pageInput(s), -120);
+        wheel(pageInput(s), -120);
+        QTRY_COMPARE(zoomOf(s), 0.9);
+    }
+
+    void findBarCountsAndSteps()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        focusFieldInFrame(s);
+        press(s, Qt::Key_F, Qt::ControlModifier);
+        auto *bar = s.find<QWidget>("findBar");
+        QTRY_VERIFY(bar->isVisible());
+        auto *text = s.find<QLineEdit>("findText");
+        QTRY_VERIFY(text->hasFocus());
+        auto *count = s.find<QLabel>("findCount");
+
+        // Typed through the input method, as Chinese is: the home tab's shortcuts "录凭证" and "查凭证".
+        QInputMethodEvent typed;
+        typed.setCommitString("凭证");
+        QApplication::sendEvent(text, &typed);
+        QTRY_COMPARE(count->text(), QString("1/2"));
+        QTest::keyClick(text, Qt::Key_Return);
+        QTRY_COMPARE(count->text(), QString("2/2"));
+        QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(count->text(), QString("1/2"));
+        text->setText("没有这段文字");
+        QTRY_COMPARE(count->text(), QString("无匹配"));
+
+        // Esc closes the bar and leaves the window as it was.
+        QTest::keyClick(text, Qt::Key_Escape);
+        QVERIFY(bar->isHidden());
+        QVERIFY(s.window->isVisible());
+        QTest::keyClick(s.window->windowHandle(), Qt::Key_Escape);
+        QVERIFY(s.window->isVisible());
+    }
+
+    void reloadKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("F5") << int(Qt::Key_F5) << int(Qt::NoModifier);
+        QTest::newRow("Ctrl+R") << int(Qt::Key_R) << int(Qt::ControlModifier);
+    }
+    void reloadKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        focusFieldInFrame(s);
+        const qsizetype loads = s.fixture.server.requestsTo("/App/ClientDefault.aspx").size();
+        press(s, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_COMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size(), loads + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+    }
+
+    void printSavesAsPdf()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        focusFieldInFrame(s);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("page.pdf");
+        bool offered = false;
+        // The dialog is modal: it is answered from the event loop it runs.
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            auto *printers = dialog->findChild<QComboBox *>("printers");
+            const int toFile = printers ? printers->count() - 1 : -1;
+            offered = toFile >= 0 && printers->itemText(toFile).contains("PDF");
+            if (offered) {
+                printers->setCurrentIndex(toFile);
+                dialog->findChild<QLineEdit *>("filename")->setText(pdf);
+            }
+            dialog->accept();
+        });
+        answer.start(50);
+        press(s, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(offered);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.read(5), QByteArray("%PDF-"));
+    }
+
+    void contextMenuKeepsEditCommands()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        UrlRecorder browser;
+        PageProbe::evaluate(s.view(), QString(R"(
+            var field = document.body.appendChild(document.createElement('input'));
+            field.id = 'probeField'; field.value = '借方金额';
+            field.style = 'position:fixed;left:40px;top:200px;width:200px;height:30px;z-index:9';
+            var link = document.body.appendChild(document.createElement('a'));
+            link.id = 'probeLink'; link.href = '%1/help1.aspx'; link.textContent = '帮助中心';
+            link.style = 'position:fixed;left:40px;top:260px;z-index:9';)")
+                                          .arg(s.maker()));
+
+        QTest::mouseClick(pageInput(s), Qt::RightButton, {}, centreOf(s, "#probeField"));
+        QTRY_VERIFY(pageMenu());
+        QStringList entries;
+        for (QAction *action : pageMenu()->actions())
+            entries << action->text().remove('&');
+        QCOMPARE(entries, QStringList({"剪切", "复制", "粘贴", "全选"}));
+        pageMenu()->close();
+
+        QTest::mouseClick(pageInput(s), Qt::RightButton, {}, centreOf(s, "#probeLink"));
+        QTRY_VERIFY(pageMenu());
+        QAction *open = pageMenu()->actions().last();
+        QCOMPARE(open->text(), QString("在浏览器中打开链接"));
+        open->trigger();
+        QTRY_COMPARE(browser.opened.size(), 1);
+        QCOMPARE(browser.opened.first().path(), QString("/help1.aspx"));
+        QVERIFY(!browser.opened.first().hasQuery());
+    }
+};
+
+QTEST_MAIN(TestBrowserTools)
+#include "tst_browsertools.moc"
