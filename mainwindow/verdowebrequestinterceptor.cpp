@@ -14,10 +14,15 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
 {
     const QUrl url(request->GetUrl());
     qCDebug(lcBrowser).noquote() << "onBeforeRequest:" << url.path(QUrl::FullyDecoded);
-    const bool qualified = SiteRules::qualifies(m_hosts, url, QUrl(request->GetFirstPartyUrl()));
+    const QUrl firstParty(request->GetFirstPartyUrl());
+    const bool mainFrame = request->IsMainFrameNavigation();
+    const bool qualified = SiteRules::qualifies(m_hosts, url, firstParty, QUrl(request->GetInitiator()), mainFrame);
     if (qualified) {
         request->AppendHeader(QStringLiteral("Authorization"),
                               QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));
+    } else if (SiteRules::mayInheritBearer(m_hosts, firstParty, mainFrame)) {
+        // Qt has no call that removes a header; an empty value replaces a bearer a redirect carried over.
+        request->AppendHeader(QStringLiteral("Authorization"), QString());
     }
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (request->GetMethod() != u"GET")

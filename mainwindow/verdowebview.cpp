@@ -1,5 +1,6 @@
 #include "verdowebview.h"
 
+#include "globaldata.h"
 #include "jscontext.h"
 #include "logging.h"
 #include "mainwindow.h"
@@ -7,11 +8,11 @@
 #include "qcefevent.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFile>
 
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
+    , m_pWindow(parent)
     , jsContext(new JsContext(parent))
     , m_hosts(parent->siteHosts())
 {
@@ -69,6 +70,7 @@ void VerdoWebView::injectBridge()
 void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
     downloadManager.addDownload(item);
 }
 
@@ -120,7 +122,7 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     if (m_hosts.isTrusted(url))
         return true;
     qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
-    QDesktopServices::openUrl(url);
+    m_pWindow->openInSystemBrowser(url.toString());
     return false;
 }
 

@@ -43,6 +43,7 @@ private:
     void injectBridge();
 
     int loadProgress = 0;
+    MainWindow *m_pWindow;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
     const SiteHosts &m_hosts;
