@@ -148,11 +148,6 @@ bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, 
            && startedByService;
 }
 
-bool mayInheritBearer(const SiteHosts &hosts, const QUrl &firstParty, bool isMainFrame)
-{
-    return isMainFrame || hosts.isService(firstParty);
-}
-
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
 {
     // A path starting with "//" would be re-read as an address of another host: that rule is not applied.

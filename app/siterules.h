@@ -68,9 +68,6 @@ bool isDynamicPath(const QString &decodedPath);
 // navigations of the top frame have no initiator.
 bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, const QUrl &initiator,
                bool isMainFrame);
-// Whether a request that does not qualify must have the header overwritten: a redirected leg keeps the header
-// its first leg got, and the legs of a qualified request belong to a service page or are top-frame navigations.
-bool mayInheritBearer(const SiteHosts &hosts, const QUrl &firstParty, bool isMainFrame);
 // The address rewrites of the web application; empty when nothing changes.
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);
 

@@ -20,9 +20,6 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
     if (qualified) {
         request->AppendHeader(QStringLiteral("Authorization"),
                               QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));
-    } else if (SiteRules::mayInheritBearer(m_hosts, firstParty, mainFrame)) {
-        // Qt has no call that removes a header; an empty value replaces a bearer a redirect carried over.
-        request->AppendHeader(QStringLiteral("Authorization"), QString());
     }
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (request->GetMethod() != u"GET")

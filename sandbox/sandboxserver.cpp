@@ -127,7 +127,7 @@ bool SandboxServer::listen(quint16 port)
     return d->state.port != 0 && d->foreign->listen();
 }
 
-ForeignSite &SandboxServer::foreignSite()
+ForeignSite &SandboxServer::foreignSite() const
 {
     return *d->foreign;
 }

@@ -37,7 +37,7 @@ public:
     // Writes Account.json, Acc.json and Site.json pointing at this sandbox.
     bool writeEndpoints(const QString &dir) const;
 
-    ForeignSite &foreignSite();
+    ForeignSite &foreignSite() const;
     // A top-level menu entry that opens in the desktop's browser (isBlank), after the others.
     void addBlankMenuEntry(const QString &name, const QString &url);
 

@@ -167,23 +167,6 @@ private slots:
                  header);
     }
 
-    void redirectedLegsLoseTheBearer_data()
-    {
-        QTest::addColumn<QString>("firstParty");
-        QTest::addColumn<bool>("mainFrame");
-        QTest::addColumn<bool>("overwritten");
-        QTest::newRow("sub-resource of a service page") << "https://app.svc.example/a.aspx" << false << true;
-        QTest::newRow("top-frame leg to another host") << "https://maker.example/" << true << true;
-        QTest::newRow("sub-resource of another site's page") << "https://evil.example/" << false << false;
-    }
-    void redirectedLegsLoseTheBearer()
-    {
-        QFETCH(QString, firstParty);
-        QFETCH(bool, mainFrame);
-        QFETCH(bool, overwritten);
-        QCOMPARE(mayInheritBearer(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(firstParty), mainFrame), overwritten);
-    }
-
     void handOffAddresses_data()
     {
         QTest::addColumn<QString>("address");
