@@ -81,8 +81,9 @@ private slots:
         QFETCH(bool, segmentTaken);
         if (::geteuid() != 0)
             QSKIP("changing owners and users needs root");
-        // A temporary folder shared by all users, as /tmp is, but private to this test.
-        QTemporaryDir shared;
+        // A temporary folder shared by all users, as /tmp is, but private to this test; on its own file system,
+        // so that the segment keys made from its files do not meet segments other programs left in /tmp.
+        QTemporaryDir shared(QDir("/dev/shm").exists() ? "/dev/shm/verdo-test-XXXXXX" : QString());
         QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -114,13 +115,9 @@ private slots:
         QProcess client;
         startProbe(client, victim, {m_baseKey}, environment);
         QCOMPARE(firstLine(client), QString("first"));
-        if (segmentTaken) {
-            client.kill();
-            client.waitForFinished(5000);
-            QVERIFY(client.readAllStandardError().contains("show requests may not reach this copy"));
-        }
-        client.kill();
-        client.waitForFinished(5000);
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(5000));
+        QCOMPARE(client.readAllStandardError().contains("show requests may not reach this copy"), segmentTaken);
         attacker.closeWriteChannel();
         QVERIFY(attacker.waitForFinished(5000));
     }

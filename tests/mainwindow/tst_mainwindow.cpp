@@ -46,6 +46,7 @@ struct Session
         timings.firstAccountListRetryMs = 20;
         timings.maxAccountListRetryMs = 200;
         timings.showPollMs = 20;
+        timings.handOffIntervalMs = 0;
         return timings;
     }
     ~Session()
