@@ -4,9 +4,11 @@
 #include <QSharedMemory>
 #include <QString>
 
-// Makes sure one copy of the client runs per user. The running copy owns a one-byte shared segment; a later
-// start writes '1' into it (a show request) and ends. A lock file held by the running copy tells a live owner
-// from a segment left behind by a copy that crashed or was killed, which is then taken over.
+// Makes sure one copy of the client runs per user. A lock file in a folder only this user can use decides which
+// copy runs; the running copy also owns a one-byte shared segment, into which a later start writes '1' (a show
+// request) before it ends. A segment left behind by a copy that crashed or was killed is taken over. Names in
+// the shared temporary folder can be taken by other users: they can never stop this user's client from
+// starting, at worst its show requests.
 class SingleInstance
 {
 public:
@@ -20,15 +22,20 @@ public:
     QString key() const { return m_segment.key(); }
 
     static QString perUserKey(const QString &baseKey, uint userId);
+    // $XDG_RUNTIME_DIR when it is this user's alone, else a folder made for the purpose in the user's cache
+    // folder; empty when neither is owned by this user with mode 0700.
+    static QString privateRuntimeDir();
 
     // The segment's byte: '1' is a show request left by a later start. The running copy clears it whenever
     // its window hides and reads it, without the lock, while the window is hidden.
+    // A segment this copy could not attach to carries no requests.
     static void requestShow(QSharedMemory *segment);
     static void clearShowRequest(QSharedMemory *segment);
     static bool isShowRequested(const QSharedMemory *segment);
 
 private:
     bool signalRunningCopy();
+    Outcome ownSegment();
 
     QLockFile m_lock;
     QSharedMemory m_segment;

@@ -106,6 +106,11 @@ const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const
     return findInTree(root, relative);
 }
 
+QString handOffAddress(const SiteHosts &hosts, const QString &address, const QString &token)
+{
+    return hosts.isTrusted(QUrl(address, QUrl::TolerantMode)) ? withAccessToken(address, token) : address;
+}
+
 QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken)
 {
     if (!url.contains(u'?'))
@@ -136,9 +141,11 @@ bool isDynamicPath(const QString &decodedPath)
     return path.endsWith(QStringLiteral(".ashx")) || path.endsWith(QStringLiteral(".aspx"));
 }
 
-bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty)
+bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, const QUrl &initiator, bool isMainFrame)
 {
-    return isDynamicPath(url.path(QUrl::FullyDecoded)) && hosts.mayCarryToken(url) && hosts.isService(firstParty);
+    const bool startedByService = hosts.isService(initiator) || (isMainFrame && initiator.isEmpty());
+    return isDynamicPath(url.path(QUrl::FullyDecoded)) && hosts.mayCarryToken(url) && hosts.isService(firstParty)
+           && startedByService;
 }
 
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
@@ -169,3 +176,16 @@ QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
 }
 
 } // namespace SiteRules
+
+HandOffPace::HandOffPace(qint64 intervalMs)
+    : m_intervalMs(intervalMs)
+{
+}
+
+bool HandOffPace::allow(qint64 nowMs)
+{
+    if (m_lastMs && nowMs - *m_lastMs < m_intervalMs)
+        return false;
+    m_lastMs = nowMs;
+    return true;
+}

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <optional>
+
 struct MenuNode;
 
 // Which hosts the client trusts: the service's own domain (and its sub-domains), the maker's site and the
@@ -50,6 +52,10 @@ QString tabTarget(const QString &address, const QString &mainDomainUrl);
 // The first menu entry, depth first, whose address starts the given one (after the domain is removed).
 const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const QString &mainDomainUrl);
 
+// The address a menu entry or a tool button hands to the desktop's browser: with the token for the service's,
+// the maker's and the academy's sites (their sign-on relies on it), unchanged for any other host.
+QString handOffAddress(const SiteHosts &hosts, const QString &address, const QString &token);
+
 // The address the page's openWindow hands to the desktop's browser: an address with a query gets the token
 // (when it may carry one) and has an empty "appasid=" filled in.
 QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken);
@@ -57,10 +63,26 @@ QString openWindowAddress(const QString &url, const QString &accessToken, const 
 // The service's dynamic pages (".ashx", ".aspx", any letter case).
 bool isDynamicPath(const QString &decodedPath);
 // Whether a request of the view gets the bearer header: a dynamic page of the service's domain, over https or
-// loopback, asked for by a page that is itself on the service's domain, so another site shown in the view
-// cannot make authenticated calls.
-bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty);
+// loopback, of a top page on the service's domain, started by a frame on the service's domain (initiator), so
+// another site shown in the view or framed by a service page cannot make authenticated calls. The client's own
+// navigations of the top frame have no initiator.
+bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, const QUrl &initiator,
+               bool isMainFrame);
 // The address rewrites of the web application; empty when nothing changes.
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);
 
 } // namespace SiteRules
+
+// Lets hand-offs to the desktop's browser through at most once per interval, so that a page's script cannot
+// start the browser over and over.
+class HandOffPace
+{
+public:
+    explicit HandOffPace(qint64 intervalMs);
+    // Whether a hand-off at this moment (milliseconds on a monotonic clock) may go; one that may counts.
+    bool allow(qint64 nowMs);
+
+private:
+    qint64 m_intervalMs;
+    std::optional<qint64> m_lastMs;
+};

@@ -27,12 +27,17 @@ QString scaleFactorText(double factor)
     return QString::number(float(factor), 'g', 6);
 }
 
+QStringList engineSwitches()
+{
+    return {QStringLiteral("--disable-setuid-sandbox")};
+}
+
 Arguments::Arguments(int argc, char **argv)
 {
     for (int i = 0; i < argc; ++i)
         m_strings.emplace_back(argv[i]);
-    m_strings.emplace_back(QString::fromLatin1("--disable-web-security").toLocal8Bit());
-    m_strings.emplace_back(QString::fromLatin1("--disable-setuid-sandbox").toLocal8Bit());
+    for (const QString &engineSwitch : engineSwitches())
+        m_strings.emplace_back(engineSwitch.toLocal8Bit());
     for (QByteArray &string : m_strings)
         m_pointers.push_back(string.data());
     m_pointers.push_back(nullptr);

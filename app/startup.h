@@ -15,7 +15,11 @@ double scaleFactor();
 // The factor as Qt's general number format with 6 significant digits (1 -> "1", 1.25 -> "1.25").
 QString scaleFactorText(double factor);
 
-// The arguments the process was started with, then the two switches for the embedded browser.
+// The switches the program asks the embedded browser for. Web security stays on: with it off, a frame of any
+// site inside a service page could read that page and drive the bridge.
+QStringList engineSwitches();
+
+// The arguments the process was started with, then engineSwitches().
 // The strings live as long as the returned object; argv() ends with a null pointer.
 class Arguments
 {

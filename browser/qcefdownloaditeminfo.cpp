@@ -28,6 +28,7 @@ QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, Q
     : QObject(parent)
     , m_request(request)
     , m_url(request->url().toString())
+    , m_suggestedFileName(request->suggestedFileName())
 {
     refresh();
     const auto changed = [this] {
@@ -71,6 +72,11 @@ void QCefDownloadItemInfo::SetPath(const QString &path)
 QString QCefDownloadItemInfo::GetURL() const
 {
     return m_url;
+}
+
+QString QCefDownloadItemInfo::GetSuggestedFileName() const
+{
+    return m_suggestedFileName;
 }
 
 bool QCefDownloadItemInfo::IsInProgress() const

@@ -23,6 +23,8 @@ public:
     // Qt WebEngine otherwise cancels once the handler has returned.
     void SetPath(const QString &path);
     QString GetURL() const;
+    // The file name the server suggests, as it sent it (it may hold folder parts).
+    QString GetSuggestedFileName() const;
     bool IsInProgress() const;
     void Cancel();
     // Negative while the size is unknown; Qt WebEngine knows it only once the download has been accepted.
@@ -41,6 +43,7 @@ private:
 
     QPointer<QWebEngineDownloadRequest> m_request;
     QString m_url;
+    QString m_suggestedFileName;
     QString m_path;
     qint64 m_totalBytes = -1;
     qint64 m_receivedBytes = 0;

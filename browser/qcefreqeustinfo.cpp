@@ -18,6 +18,11 @@ QString QCefReqeustInfo::GetFirstPartyUrl() const
     return m_info.firstPartyUrl().toString();
 }
 
+QString QCefReqeustInfo::GetInitiator() const
+{
+    return m_info.initiator().toString();
+}
+
 QString QCefReqeustInfo::GetMethod() const
 {
     return QString::fromLatin1(m_info.requestMethod());

@@ -15,6 +15,8 @@ public:
     QString GetUrl() const;
     // Address of the top-level page the request belongs to (for a main-frame navigation: the request's own).
     QString GetFirstPartyUrl() const;
+    // Origin of the frame that started the request; empty for the client's own navigations.
+    QString GetInitiator() const;
     QString GetMethod() const;
     bool IsMainFrameNavigation() const;
 

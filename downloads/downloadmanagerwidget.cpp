@@ -1,5 +1,6 @@
 #include "downloadmanagerwidget.h"
 
+#include "downloadname.h"
 #include "downloadwidget.h"
 #include "logging.h"
 #include "qcefdownloaditeminfo.h"
@@ -17,7 +18,8 @@ DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
 
 void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
 {
-    const QString path = chooseSavePath(download->GetPath());
+    // The server's name, cleaned, in the download folder: never a folder the server picked.
+    const QString path = chooseSavePath(DownloadName::proposedPath(downloadFolder, download->GetSuggestedFileName()));
     if (path.isEmpty())
         return;
     download->SetPath(path);

@@ -21,6 +21,8 @@ public:
     // Where to save a download, starting at the proposed path; empty when the user declines. By default the
     // "Save as" file dialog; tests answer here instead.
     std::function<QString(const QString &proposedPath)> chooseSavePath;
+    // The "downfoler" setting: where "Save as" starts; empty for the desktop's download folder.
+    QString downloadFolder;
 
 public slots:
     void addDownload(QCefDownloadItemInfo *download);

@@ -70,8 +70,13 @@ public:
         int maxAccountListRetryMs = 30000;  // doubling the wait up to this
         int newsDelayMs = 60000;            // the news window opens this long after the service reported news
         int showPollMs = 1000;              // while hidden, the show-request byte is read this often
+        int handOffIntervalMs = 1000;       // the desktop's browser is started at most this often
     };
-    void setTimings(const Timings &timings) { m_timings = timings; }
+    void setTimings(const Timings &timings)
+    {
+        m_timings = timings;
+        m_handOffPace = HandOffPace(timings.handOffIntervalMs);
+    }
 
 signals:
     void ShowLeftSubMenu(QObject *menu);
@@ -164,4 +169,5 @@ private:
     SiteHosts m_siteHosts;
     FindBar *m_pFindBar = nullptr;
     std::unique_ptr<QPrinter> m_pPrinter;
+    HandOffPace m_handOffPace{m_timings.handOffIntervalMs};
 };

@@ -163,7 +163,8 @@ void MainWindow::menuClickedSlot()
     } else if (node->isBlank == 0) {
         CreateNewTab(VDMenuItem(*node));
     } else {
-        const QString address = SiteRules::withAccessToken(node->url, m_pGlobalData->m_userToken.m_accessToken);
+        const QString address =
+            SiteRules::handOffAddress(m_siteHosts, node->url, m_pGlobalData->m_userToken.m_accessToken);
         qCDebug(lcMainWindow).noquote() << "menu url:" << SecretMask::url(address);
         m_pWebView->openWindow(address);
     }

@@ -13,6 +13,8 @@
 #include <QDesktopServices>
 #include <QTimer>
 
+#include <chrono>
+
 QString MainWindow::currentAppAsid() const
 {
     return SiteRules::currentAppAsid(m_pGlobalData->m_encryptASID);
@@ -39,6 +41,12 @@ void MainWindow::CreateNewTab(const VDMenuItem &item)
     qCDebug(lcMainWindow) << "CreateNewTab";
     if (item.url.isEmpty())
         return;
+    // Only the service's pages become tabs; the account-set id goes to them alone.
+    const QString outside = SiteRules::tabTarget(item.url, m_mainDomainUrl);
+    if (!m_siteHosts.isService(QUrl(outside, QUrl::TolerantMode))) {
+        openInSystemBrowser(outside);
+        return;
+    }
     const QString address = SiteRules::withAppAsid(item.url, currentAppAsid());
     if (!isEncryptedIdPresent(m_pGlobalData->m_encryptASID)) {
         runPageFunction(QStringLiteral("global_AppMessage"),
@@ -65,13 +73,18 @@ void MainWindow::openInSystemBrowser(const QString &url)
         qCWarning(lcMainWindow).noquote() << "not opened: scheme" << address.scheme();
         return;
     }
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (!m_handOffPace.allow(std::chrono::duration_cast<std::chrono::milliseconds>(now).count())) {
+        qCWarning(lcMainWindow).noquote() << "not opened: too soon after the last one:" << address.host();
+        return;
+    }
     QDesktopServices::openUrl(address);
 }
 
 void MainWindow::openToolSite(const QString &siteKey)
 {
     QDesktopServices::openUrl(
-        QUrl(SiteRules::withAccessToken(getEndpointUrl(siteKey), m_pGlobalData->m_userToken.m_accessToken),
+        QUrl(SiteRules::handOffAddress(m_siteHosts, getEndpointUrl(siteKey), m_pGlobalData->m_userToken.m_accessToken),
              QUrl::TolerantMode));
     for (QWidget *button : {static_cast<QWidget *>(ui->toolButtonDownApp), static_cast<QWidget *>(ui->toolButtonGroup),
                             static_cast<QWidget *>(ui->toolButtonCustomer)})

@@ -14,7 +14,9 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
 {
     const QUrl url(request->GetUrl());
     qCDebug(lcBrowser).noquote() << "onBeforeRequest:" << url.path(QUrl::FullyDecoded);
-    const bool qualified = SiteRules::qualifies(m_hosts, url, QUrl(request->GetFirstPartyUrl()));
+    const QUrl firstParty(request->GetFirstPartyUrl());
+    const bool mainFrame = request->IsMainFrameNavigation();
+    const bool qualified = SiteRules::qualifies(m_hosts, url, firstParty, QUrl(request->GetInitiator()), mainFrame);
     if (qualified) {
         request->AppendHeader(QStringLiteral("Authorization"),
                               QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));

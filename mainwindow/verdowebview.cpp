@@ -1,5 +1,6 @@
 #include "verdowebview.h"
 
+#include "globaldata.h"
 #include "jscontext.h"
 #include "logging.h"
 #include "mainwindow.h"
@@ -7,13 +8,12 @@
 #include "qcefevent.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QFile>
 #include <QMenu>
 
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
-    , m_pMainWindow(parent)
+    , m_pWindow(parent)
     , jsContext(new JsContext(parent))
     , m_hosts(parent->siteHosts())
 {
@@ -71,6 +71,7 @@ void VerdoWebView::injectBridge()
 void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
     downloadManager.addDownload(item);
 }
 
@@ -122,7 +123,7 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     if (m_hosts.isTrusted(url))
         return true;
     qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
-    QDesktopServices::openUrl(url);
+    m_pWindow->openInSystemBrowser(url.toString());
     return false;
 }
 
@@ -138,7 +139,7 @@ void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
     if (const QUrl link = contextLinkUrl(); link.isValid()) {
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("在浏览器中打开链接")), &QAction::triggered, this,
-                [this, link] { m_pMainWindow->openInSystemBrowser(link.toString()); });
+                [this, link] { m_pWindow->openInSystemBrowser(link.toString()); });
     }
     menu->popup(event->globalPos());
 }

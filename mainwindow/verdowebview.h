@@ -42,8 +42,8 @@ protected:
 private:
     void injectBridge();
 
-    MainWindow *const m_pMainWindow;
     int loadProgress = 0;
+    MainWindow *m_pWindow;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
     const SiteHosts &m_hosts;

@@ -75,6 +75,9 @@ struct SandboxServer::Private
 
     Reply route(const ReceivedRequest &request)
     {
+        // A dynamic page that sends the browser on to any address, as a server's redirect can.
+        if (request.routePath() == "/tools/redirect.aspx")
+            return Reply::data("text/plain", {}, 302).addHeader("Location", request.queryValue("to").toUtf8());
         if (std::optional<Reply> reply = auth.handle(request))
             return *reply;
         if (std::optional<Reply> reply = weChat.handle(request))
@@ -94,6 +97,7 @@ struct SandboxServer::Private
     WebApp webApp;
     TestApi testApi;
     HttpFront *http = nullptr;
+    ForeignSite *foreign = nullptr;
     QList<ReceivedRequest> requests;
     QHash<QString, QList<Fault>> faults; // by lower-case path
     QStringList beacons;
@@ -106,6 +110,7 @@ SandboxServer::SandboxServer(const SandboxOptions &options, QObject *parent)
     d->http = new HttpFront([this](const QHttpServerRequest &request,
                                    QHttpServerResponder &&responder) { handle(request, std::move(responder)); },
                             this);
+    d->foreign = new ForeignSite(this);
 }
 
 SandboxServer::~SandboxServer() = default;
@@ -119,7 +124,17 @@ bool SandboxServer::listen(quint16 port)
         d->http->sslSetup(identity->certificate, identity->key);
     }
     d->state.port = d->http->listen(QHostAddress::LocalHost, port);
-    return d->state.port != 0;
+    return d->state.port != 0 && d->foreign->listen();
+}
+
+ForeignSite &SandboxServer::foreignSite() const
+{
+    return *d->foreign;
+}
+
+void SandboxServer::addBlankMenuEntry(const QString &name, const QString &url)
+{
+    d->state.options.blankMenuEntries.append({name, url});
 }
 
 quint16 SandboxServer::port() const

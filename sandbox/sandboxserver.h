@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foreignsite.h"
 #include "receivedrequest.h"
 #include "sandboxtypes.h"
 
@@ -26,7 +27,7 @@ public:
     explicit SandboxServer(const SandboxOptions &options = {}, QObject *parent = nullptr);
     ~SandboxServer() override;
 
-    // Listens on 127.0.0.1; port 0 takes any free port.
+    // Listens on 127.0.0.1; port 0 takes any free port. The foreign site takes any free port on 127.0.0.2.
     bool listen(quint16 port = 0);
     quint16 port() const;
     // The service's address, http(s)://127.0.0.1:PORT
@@ -35,6 +36,10 @@ public:
     QUrl makerSiteUrl() const;
     // Writes Account.json, Acc.json and Site.json pointing at this sandbox.
     bool writeEndpoints(const QString &dir) const;
+
+    ForeignSite &foreignSite() const;
+    // A top-level menu entry that opens in the desktop's browser (isBlank), after the others.
+    void addBlankMenuEntry(const QString &name, const QString &url);
 
     // Requests in arrival order, without those to the test API (/_sandbox/).
     QList<ReceivedRequest> requests() const;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Start-up settings of a sandbox; reset() returns to them.
 struct SandboxOptions
@@ -13,6 +15,8 @@ struct SandboxOptions
     int menuSize = 7;                        // top-level entries of the menu tree
     bool newsAvailable = false;
     bool tls = false; // HTTPS with a self-signed certificate made at start
+    // Extra top-level menu entries (name, address) that open in the desktop's browser.
+    QList<std::pair<QString, QString>> blankMenuEntries;
 };
 
 // One misbehaviour for the next request(s) to a path.

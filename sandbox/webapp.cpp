@@ -124,6 +124,9 @@ std::optional<Reply> WebApp::handle(const ReceivedRequest &request)
     const QString path = request.routePath();
     if (std::optional<Reply> file = publicFile(path))
         return file;
+    // A download named by the query, as a server that lets its data choose the name would send it.
+    if (path == "/downloads/named")
+        return attachment(Reply::data("application/octet-stream", "named"), request.queryValue("name").toUtf8());
     static const QRegularExpression iconPattern("^/image/app/default/menuicon_3([0-9]{1,9})\\.png$");
     const QRegularExpressionMatch icon = iconPattern.match(path);
     if (icon.hasMatch())
@@ -234,6 +237,9 @@ QJsonObject WebApp::menuTree() const
     QJsonArray children;
     for (const QJsonObject &entry : entries.first(qMin(qsizetype(size), entries.size())))
         children.append(entry);
+    int blankId = 300;
+    for (const auto &[name, url] : m_state.options.blankMenuEntries)
+        children.append(menuEntry(++blankId, name, url, 0, blankId, {}, 1));
     return {{"children", children}};
 }
 

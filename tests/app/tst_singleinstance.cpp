@@ -1,10 +1,29 @@
 #include "singleinstance.h"
 
+#include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Users without an account: setpriv runs the probe as any numeric user.
+constexpr uint victimUid = 47101;
+constexpr uint attackerUid = 47102;
+
+void giveTo(const QString &path, uint uid, QFile::Permissions permissions)
+{
+    QVERIFY(::chown(QFile::encodeName(path).constData(), uid, uid) == 0);
+    QVERIFY(QFile::setPermissions(path, permissions));
+}
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
 
 class TestSingleInstance : public QObject
 {
@@ -30,7 +49,79 @@ class TestSingleInstance : public QObject
         return byte;
     }
 
+    // Runs the probe as the given user (the test's own when 0) in the given environment.
+    static void startProbe(QProcess &process, uint uid, const QStringList &arguments,
+                           const QProcessEnvironment &environment)
+    {
+        process.setProcessEnvironment(environment);
+        if (uid == 0) {
+            process.start(PROBE_PATH, arguments);
+        } else {
+            const QString id = QString::number(uid);
+            process.start("setpriv",
+                          QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", PROBE_PATH} + arguments);
+        }
+    }
+    static QString firstLine(QProcess &process)
+    {
+        if (!process.waitForStarted() || !process.waitForReadyRead(10000))
+            return {};
+        return QString::fromLatin1(process.readLine()).trimmed();
+    }
+
 private slots:
+    void otherUsersCannotLockThisUserOut_data()
+    {
+        QTest::addColumn<bool>("segmentTaken");
+        QTest::newRow("runtime folder and lock file taken (no XDG_RUNTIME_DIR)") << false;
+        QTest::newRow("shared segment taken") << true;
+    }
+    void otherUsersCannotLockThisUserOut()
+    {
+        QFETCH(bool, segmentTaken);
+        if (::geteuid() != 0)
+            QSKIP("changing owners and users needs root");
+        // A temporary folder shared by all users, as /tmp is, but private to this test; on its own file system,
+        // so that the segment keys made from its files do not meet segments other programs left in /tmp.
+        QTemporaryDir shared(QDir("/dev/shm").exists() ? "/dev/shm/verdo-test-XXXXXX" : QString());
+        QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", shared.path());
+        environment.insert("HOME", home.path());
+        environment.remove("XDG_CACHE_HOME");
+        environment.remove("XDG_RUNTIME_DIR");
+
+        uint victim = 0;
+        QProcess attacker;
+        if (segmentTaken) {
+            // The victim has a runtime folder of its own; the other user owns the segment under its key.
+            victim = victimUid;
+            giveTo(home.path(), victim, ownerOnly);
+            environment.insert("XDG_RUNTIME_DIR", home.path());
+            startProbe(attacker, attackerUid, {"--hold-segment", SingleInstance::perUserKey(m_baseKey, victim)},
+                       environment);
+        } else {
+            // The other user made the runtime folder Qt falls back to, and a lock file where it used to go next.
+            const QString runtime = shared.filePath("runtime-root");
+            QVERIFY(QDir().mkdir(runtime));
+            giveTo(runtime, attackerUid, ownerOnly);
+            startProbe(attacker, attackerUid,
+                       {"--hold-lock", shared.filePath(SingleInstance::perUserKey(m_baseKey, 0) + ".lock")},
+                       environment);
+        }
+        QCOMPARE(firstLine(attacker), QString("holding"));
+
+        QProcess client;
+        startProbe(client, victim, {m_baseKey}, environment);
+        QCOMPARE(firstLine(client), QString("first"));
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(5000));
+        QCOMPARE(client.readAllStandardError().contains("show requests may not reach this copy"), segmentTaken);
+        attacker.closeWriteChannel();
+        QVERIFY(attacker.waitForFinished(5000));
+    }
+
     void secondStartSignalsAndEnds()
     {
         QProcess first;

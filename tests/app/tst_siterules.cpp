@@ -130,26 +130,87 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("firstParty");
+        QTest::addColumn<QString>("initiator");
+        QTest::addColumn<bool>("mainFrame");
         QTest::addColumn<bool>("header");
         const QString page = "https://app.svc.example/App/ClientDefault.aspx";
-        QTest::newRow("ASHX in capitals with query") << "https://app.svc.example/x/Get.ASHX?a=1" << page << true;
-        QTest::newRow("aspx page") << "https://svc.example/a.aspx" << page << true;
-        QTest::newRow("htm") << "https://app.svc.example/a.htm" << page << false;
-        QTest::newRow("css") << "https://app.svc.example/a.css" << page << false;
-        QTest::newRow("js") << "https://app.svc.example/a.js" << page << false;
-        QTest::newRow("aspx with trailing slash") << "https://app.svc.example/a.aspx/" << page << false;
-        QTest::newRow("other host") << "https://evil.example/a.aspx" << page << false;
-        QTest::newRow("look-alike host") << "https://notsvc.example/a.aspx" << page << false;
-        QTest::newRow("clear-text http") << "http://app.svc.example/a.aspx" << page << false;
+        const QString own = "https://app.svc.example";
+        QTest::newRow("ASHX in capitals with query")
+            << "https://app.svc.example/x/Get.ASHX?a=1" << page << own << false << true;
+        QTest::newRow("aspx page") << "https://svc.example/a.aspx" << page << own << false << true;
+        QTest::newRow("htm") << "https://app.svc.example/a.htm" << page << own << false << false;
+        QTest::newRow("css") << "https://app.svc.example/a.css" << page << own << false << false;
+        QTest::newRow("js") << "https://app.svc.example/a.js" << page << own << false << false;
+        QTest::newRow("aspx with trailing slash") << "https://app.svc.example/a.aspx/" << page << own << false << false;
+        QTest::newRow("other host") << "https://evil.example/a.aspx" << page << own << false << false;
+        QTest::newRow("look-alike host") << "https://notsvc.example/a.aspx" << page << own << false << false;
+        QTest::newRow("clear-text http") << "http://app.svc.example/a.aspx" << page << own << false << false;
         QTest::newRow("page of another site") << "https://app.svc.example/a.ashx"
-                                              << "https://evil.example/" << false;
+                                              << "https://evil.example/" << own << false << false;
+        QTest::newRow("frame of another site in a service page")
+            << "https://app.svc.example/a.ashx" << page << "https://evil.example" << false << false;
+        QTest::newRow("no initiator below the top frame")
+            << "https://app.svc.example/a.ashx" << page << "" << false << false;
+        QTest::newRow("the client's own top-frame navigation") << page << page << "" << true << true;
+        QTest::newRow("top-frame navigation started by another site")
+            << page << page << "https://evil.example" << true << false;
     }
     void interceptorRules()
     {
         QFETCH(QString, url);
         QFETCH(QString, firstParty);
+        QFETCH(QString, initiator);
+        QFETCH(bool, mainFrame);
         QFETCH(bool, header);
-        QCOMPARE(qualifies(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(url), QUrl(firstParty)), header);
+        QCOMPARE(qualifies(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(url), QUrl(firstParty), QUrl(initiator),
+                           mainFrame),
+                 header);
+    }
+
+    void handOffAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("maker's site") << "https://m.example/p"
+                                      << "https://m.example/p?access_token=T";
+        QTest::newRow("academy") << "https://academy.example/"
+                                 << "https://academy.example/?access_token=T";
+        QTest::newRow("service") << "https://app.svc.example/a?x=1"
+                                 << "https://app.svc.example/a?x=1&access_token=T";
+        QTest::newRow("any other host") << "https://evil.example/p"
+                                        << "https://evil.example/p";
+        QTest::newRow("maker's name inside another host") << "https://m.example.evil.example/p"
+                                                          << "https://m.example.evil.example/p";
+    }
+    void handOffAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        const SiteHosts hosts("svc.example", QUrl("https://m.example/"), QUrl("https://academy.example/"));
+        QCOMPARE(handOffAddress(hosts, address, "T"), expected);
+    }
+
+    void handOffPace_data()
+    {
+        QTest::addColumn<QList<qint64>>("moments");
+        QTest::addColumn<QList<bool>>("allowed");
+        QTest::newRow("first always") << QList<qint64>{5} << QList<bool>{true};
+        QTest::newRow("a burst lets one through")
+            << QList<qint64>{0, 1, 10, 999} << QList<bool>{true, false, false, false};
+        QTest::newRow("again after the interval")
+            << QList<qint64>{0, 1000, 1500, 2000} << QList<bool>{true, true, false, true};
+        QTest::newRow("refused ones do not extend the wait")
+            << QList<qint64>{0, 900, 1000} << QList<bool>{true, false, true};
+    }
+    void handOffPace()
+    {
+        QFETCH(QList<qint64>, moments);
+        QFETCH(QList<bool>, allowed);
+        HandOffPace pace(1000);
+        QList<bool> results;
+        for (qint64 moment : moments)
+            results.append(pace.allow(moment));
+        QCOMPARE(results, allowed);
     }
 
     void loopbackSandboxMayCarryTheToken()

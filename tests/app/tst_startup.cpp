@@ -35,17 +35,17 @@ private slots:
         QCOMPARE(Startup::scaleFactor(), 1.0);
     }
 
-    void argumentsGetTheTwoBrowserSwitches()
+    void argumentsGetTheBrowserSwitchWithWebSecurityOn()
     {
         char program[] = "VerdoClientAcc";
         char first[] = "--flag";
         char *argv[] = {program, first, nullptr};
         Startup::Arguments arguments(2, argv);
-        QCOMPARE(arguments.argc(), 4);
+        QCOMPARE(arguments.argc(), 3);
         QCOMPARE(QByteArray(arguments.argv()[1]), QByteArray("--flag"));
-        QCOMPARE(QByteArray(arguments.argv()[2]), QByteArray("--disable-web-security"));
-        QCOMPARE(QByteArray(arguments.argv()[3]), QByteArray("--disable-setuid-sandbox"));
-        QCOMPARE(arguments.argv()[4], nullptr);
+        QCOMPARE(QByteArray(arguments.argv()[2]), QByteArray("--disable-setuid-sandbox"));
+        QCOMPARE(arguments.argv()[3], nullptr);
+        QVERIFY(!Startup::engineSwitches().contains("--disable-web-security"));
     }
 
     void cacheCleanupRemovesOnlyTheThreeCaches()

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -83,6 +84,8 @@ private slots:
     void downloadCompletes();
     void newestOnTopAndRemovingAll();
     void stopCancelsThenRemoves();
+    void serverCannotChooseTheFolder_data();
+    void serverCannotChooseTheFolder();
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
 
@@ -318,6 +321,34 @@ void TestDownloads::stopCancelsThenRemoves()
     QTest::mouseClick(row->m_cancelButton, Qt::LeftButton);
     QTRY_VERIFY(row.isNull());
     QVERIFY(!manager.m_zeroItemsLabel->isHidden());
+}
+
+void TestDownloads::serverCannotChooseTheFolder_data()
+{
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<bool>("folderSet");
+    QTest::addColumn<QString>("offeredName");
+    QTest::newRow("parent folders") << "../../.bashrc" << true << "bashrc";
+    QTest::newRow("absolute path") << "/etc/cron.d/evil" << true << "evil";
+    QTest::newRow("absolute path, no folder set") << "/etc/cron.d/evil" << false << "evil";
+}
+
+void TestDownloads::serverCannotChooseTheFolder()
+{
+    QFETCH(QString, serverName);
+    QFETCH(bool, folderSet);
+    QFETCH(QString, offeredName);
+    DownloadManagerWidget manager;
+    manager.downloadFolder = folderSet ? m_saveDir.path() : QString();
+    QString offered;
+    manager.chooseSavePath = [&offered](const QString &proposedPath) {
+        offered = proposedPath;
+        return QString(); // the user declines: nothing is written
+    };
+    startDownload(manager, "/downloads/named?name=" + QString::fromLatin1(QUrl::toPercentEncoding(serverName)));
+    const QString folder =
+        folderSet ? m_saveDir.path() : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    QCOMPARE(offered, QDir(folder).filePath(offeredName));
 }
 
 void TestDownloads::declinedSaveAsChangesNothing_data()

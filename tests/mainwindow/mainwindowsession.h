@@ -39,6 +39,7 @@ struct Session
         timings.firstAccountListRetryMs = 20;
         timings.maxAccountListRetryMs = 200;
         timings.showPollMs = 20;
+        timings.handOffIntervalMs = 0;
         return timings;
     }
     ~Session()
@@ -52,6 +53,15 @@ struct Session
     QString page() const { return window->webView()->url().path(); }
     QString domain() const { return fixture.server.baseUrl().toString(QUrl::StripTrailingSlash); }
     QString maker() const { return fixture.server.makerSiteUrl().toString(QUrl::StripTrailingSlash); }
+    ForeignSite &foreign() const { return fixture.server.foreignSite(); }
+    QString foreignBase() const { return foreign().baseUrl().toString(QUrl::StripTrailingSlash); }
+    QByteArray bearer() const { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
+    // Puts a frame of the given address into the page the view shows.
+    void addFrame(const QString &address) const
+    {
+        PageProbe::evaluate(view(), "var f = document.createElement('iframe'); f.src = '" + address
+                                        + "'; document.body.appendChild(f); true");
+    }
     bool bridgeReady() const
     {
         return PageProbe::evaluate(view(), "typeof vdClient === 'object' && document.body.dataset.clientReady === '1'")

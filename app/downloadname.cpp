@@ -1,0 +1,36 @@
+#include "downloadname.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace DownloadName {
+
+QString cleanFileName(const QString &serverName)
+{
+    QString name = serverName.mid(qMax(serverName.lastIndexOf(u'/'), serverName.lastIndexOf(u'\\')) + 1);
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    qsizetype start = 0;
+    while (start < name.size() && (name.at(start) == u'.' || name.at(start).isSpace()))
+        ++start;
+    name = name.mid(start).trimmed();
+    if (name.size() > maxLength) {
+        const QString suffix = QFileInfo(name).suffix().left(16);
+        const qsizetype kept = suffix.isEmpty() ? maxLength : maxLength - suffix.size() - 1;
+        name = suffix.isEmpty() ? name.left(kept) : name.left(kept) + u'.' + suffix;
+    }
+    return name.isEmpty() ? QStringLiteral("download") : name;
+}
+
+QString folder(const QString &downloadFolderSetting)
+{
+    return downloadFolderSetting.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)
+                                           : downloadFolderSetting;
+}
+
+QString proposedPath(const QString &downloadFolderSetting, const QString &serverName)
+{
+    return QDir(folder(downloadFolderSetting)).filePath(cleanFileName(serverName));
+}
+
+} // namespace DownloadName

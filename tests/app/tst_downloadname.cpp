@@ -1,0 +1,55 @@
+#include "downloadname.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTest>
+
+class TestDownloadName : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanFileName_data()
+    {
+        QTest::addColumn<QString>("serverName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "ledger-2024.dat"
+                               << "ledger-2024.dat";
+        QTest::newRow("parent folders") << "../../.bashrc"
+                                        << "bashrc";
+        QTest::newRow("absolute path") << "/etc/cron.d/evil"
+                                       << "evil";
+        QTest::newRow("windows path") << "..\\..\\Startup\\run.bat"
+                                      << "run.bat";
+        QTest::newRow("hidden file") << ".profile"
+                                     << "profile";
+        QTest::newRow("control characters") << "a\nb\tc\x01.csv"
+                                            << "abc.csv";
+        QTest::newRow("only dots") << ".."
+                                   << "download";
+        QTest::newRow("folder only") << "/etc/"
+                                     << "download";
+        QTest::newRow("empty") << ""
+                               << "download";
+        QTest::newRow("chinese") << "凭证 2024.xlsx"
+                                 << "凭证 2024.xlsx";
+        QTest::newRow("too long keeps the extension")
+            << QString(300, 'a') + ".csv" << QString(DownloadName::maxLength - 4, 'a') + ".csv";
+    }
+    void cleanFileName()
+    {
+        QFETCH(QString, serverName);
+        QFETCH(QString, expected);
+        QCOMPARE(DownloadName::cleanFileName(serverName), expected);
+    }
+
+    void proposedPathIsInTheDownloadFolder()
+    {
+        QCOMPARE(DownloadName::proposedPath("/home/u/下载", "../../x.csv"), QString("/home/u/下载/x.csv"));
+        const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        QCOMPARE(DownloadName::proposedPath(QString(), "/etc/cron.d/evil"), QDir(desktop).filePath("evil"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadName)
+#include "tst_downloadname.moc"
