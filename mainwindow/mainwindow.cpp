@@ -35,6 +35,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)
     , m_pGlobalData(globalData)
+    , m_iconRequests(this)
     , m_siteHosts(SiteHosts::fromEndpoints())
 {
     ui->setupUi(this);
@@ -50,6 +51,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     ui->widgetTitle->installEventFilter(this);
 
     createSettingsMenu();
+    createUserMenu();
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
@@ -60,6 +62,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     m_mainDomainUrl = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
     applyBrowserSettings(*m_pGlobalData);
     createWebView();
+    setUpConnectingPanel();
     setUpTips();
 
     connect(this, &MainWindow::ShowLeftSubMenu, this, &MainWindow::toShowLeftSubMenu);
@@ -92,6 +95,23 @@ void MainWindow::createSettingsMenu()
     m_ownedObjects.append(settingsMenu);
 }
 
+void MainWindow::createUserMenu()
+{
+    // One menu for the whole run, however often pages ask for the user's details again.
+    auto *userMenu = new QMenu(this);
+    for (const QString &text : {QStringLiteral("个人设置"), QStringLiteral("退出登录")})
+        connect(userMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
+    ui->btnUserName->setMenu(userMenu);
+    m_ownedObjects.append(userMenu);
+}
+
+void MainWindow::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    m_accountListRetry = timings.accountListRetry;
+    m_iconRequests.setTransferTimeout(timings.menuIconTimeoutMs);
+}
+
 void MainWindow::createWebView()
 {
     m_pWebView = new VerdoWebView(this);
@@ -111,11 +131,6 @@ void MainWindow::createWebView()
 void MainWindow::showUserInfo()
 {
     ui->btnUserName->setText(m_pGlobalData->m_userInfo.NikeName);
-    auto *userMenu = new QMenu(this);
-    for (const QString &text : {QStringLiteral("个人设置"), QStringLiteral("退出登录")})
-        connect(userMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
-    ui->btnUserName->setMenu(userMenu);
-    m_ownedObjects.append(userMenu);
 
     const QString head = m_pGlobalData->m_userInfo.ExtraData.value(QStringLiteral("HeadImg"));
     if (!head.isEmpty()) {

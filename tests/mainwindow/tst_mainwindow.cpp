@@ -41,8 +41,7 @@ struct Session
     static MainWindow::Timings shortTimings()
     {
         MainWindow::Timings timings;
-        timings.firstAccountListRetryMs = 20;
-        timings.maxAccountListRetryMs = 200;
+        timings.accountListRetry = Backoff(20, 2, 200, Backoff::unlimited);
         timings.showPollMs = 20;
         return timings;
     }
