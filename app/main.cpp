@@ -2,6 +2,7 @@
 #include "apppaths.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "sessionview.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "startupwindow.h"
@@ -16,10 +17,14 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 static int runSession(GlobalData *globalData)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    auto *shareContext = new QOpenGLContext(qApp);
-    shareContext->create();
-    qt_gl_set_global_share_context(shareContext);
+    static bool engineReady = false;
+    if (!engineReady) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        auto *shareContext = new QOpenGLContext(qApp);
+        shareContext->create();
+        qt_gl_set_global_share_context(shareContext);
+        engineReady = true;
+    }
 
     QLibrary module(AppPaths::sessionModulePath());
     using RunSession = int (*)(GlobalData *);
@@ -60,11 +65,22 @@ int main(int argc, char *argv[])
     globalData.m_pSharedMemory = instance.segment();
     globalData.m_version = version;
 
-    StartUpWindow login(&globalData);
-    login.exec();
-    login.close();
-    if (!globalData.m_bIsLogin)
-        return 0;
-
-    return runSession(&globalData);
+    // A session the server ends leads back to the login dialog, which says why.
+    bool sessionEnded = false;
+    for (;;) {
+        StartUpWindow login(&globalData);
+        if (sessionEnded)
+            login.showSessionEnded();
+        login.exec();
+        login.close();
+        if (!globalData.m_bIsLogin)
+            return 0;
+        const int code = runSession(&globalData);
+        if (code != SessionView::sessionEndedExitCode)
+            return code;
+        sessionEnded = true;
+        globalData.m_bIsLogin = false;
+        globalData.m_userToken.setAccessToken({});
+        globalData.m_userToken.setRefreshToken({});
+    }
 }

@@ -2,17 +2,34 @@
 
 #include <QJsonDocument>
 
+static const char tooLargeProperty[] = "verdoTooLarge";
+
+void markTooLarge(QNetworkReply *reply)
+{
+    reply->setProperty(tooLargeProperty, true);
+}
+
+QString logExcerpt(const QByteArray &body)
+{
+    constexpr qsizetype limit = 1024;
+    if (body.size() <= limit)
+        return QString::fromUtf8(body);
+    return QString::fromUtf8(body.left(limit)) + QStringLiteral("… (%1 bytes)").arg(body.size());
+}
+
 ReplyValue readReply(QNetworkReply *reply)
 {
     ReplyValue value;
     value.error = reply->error();
     value.errorText = reply->errorString();
-    // Nothing in the program aborts its own requests, so a cancelled one is one whose transfer time-out ran out.
-    value.timedOut = value.error == QNetworkReply::OperationCanceledError;
+    value.tooLarge = reply->property(tooLargeProperty).toBool();
+    // The program aborts its own requests only for their size; any other cancelled one ran out of time.
+    value.timedOut = value.error == QNetworkReply::OperationCanceledError && !value.tooLarge;
     value.tlsFailure = value.error == QNetworkReply::SslHandshakeFailedError;
-    value.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    value.status = value.tooLarge ? 0 : reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     value.redirectTarget = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    value.body = reply->readAll();
+    if (!value.tooLarge)
+        value.body = reply->readAll();
 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(value.body, &parseError);

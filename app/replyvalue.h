@@ -15,8 +15,9 @@ struct ReplyValue
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QString errorText;     // the reply's error string; "Unknown error" when there was none
     bool timedOut = false; // the transfer time-out ran out before the server answered
+    bool tooLarge = false; // aborted for passing its size cap; the body is dropped
     bool tlsFailure = false;
-    int status = 0; // HTTP status; 0 when no HTTP response came (transport, certificate or time-out failure)
+    int status = 0; // HTTP status; 0 when no usable HTTP response came (transport, certificate, time-out or size)
     QUrl redirectTarget;
     QByteArray body;
     std::optional<QJsonObject> object;                                // the body is a JSON object
@@ -29,3 +30,9 @@ struct ReplyValue
 
 // Reads a finished reply: error, status, redirection target, the whole body and, when it is JSON, the document.
 ReplyValue readReply(QNetworkReply *reply);
+
+// Records that the reply is being aborted for its size, so that readReply() does not take it for a time-out.
+void markTooLarge(QNetworkReply *reply);
+
+// At most the first KiB of a body as text for a log line, with the full size when it was cut.
+QString logExcerpt(const QByteArray &body);

@@ -1,5 +1,10 @@
 #include "requestsender.h"
 
+#include "logging.h"
+#include "replyvalue.h"
+
+#include <QNetworkReply>
+
 RequestSender::RequestSender(QObject *owner)
     : m_manager(new QNetworkAccessManager(owner))
 {
@@ -12,12 +17,26 @@ QNetworkRequest RequestSender::withTimeout(QNetworkRequest request) const
     return request;
 }
 
-QNetworkReply *RequestSender::get(QNetworkRequest request) const
+QNetworkReply *RequestSender::capped(QNetworkReply *reply, qint64 sizeCap)
 {
-    return m_manager->get(withTimeout(std::move(request)));
+    const qint64 cap = sizeCap > 0 ? sizeCap : defaultSizeCap;
+    // The announced length stops a large reply before its body comes; the bytes received stop one without it.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
+        if (received <= cap && total <= cap)
+            return;
+        qCWarning(lcApp).noquote() << "reply larger than" << cap << "bytes aborted:" << reply->url().path();
+        markTooLarge(reply);
+        reply->abort();
+    });
+    return reply;
 }
 
-QNetworkReply *RequestSender::post(QNetworkRequest request, const QByteArray &body) const
+QNetworkReply *RequestSender::get(QNetworkRequest request, qint64 sizeCap) const
 {
-    return m_manager->post(withTimeout(std::move(request)), body);
+    return capped(m_manager->get(withTimeout(std::move(request))), sizeCap);
+}
+
+QNetworkReply *RequestSender::post(QNetworkRequest request, const QByteArray &body, qint64 sizeCap) const
+{
+    return capped(m_manager->post(withTimeout(std::move(request)), body), sizeCap);
 }

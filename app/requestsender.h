@@ -12,10 +12,12 @@ class QNetworkReply;
 
 // Sends one owner's requests through a network manager made for that owner, each with a transfer time-out:
 // a server that never answers fails the request like a network error, in the owner's own failure branch.
+// A reply that grows past its size cap is aborted the same way, marked so that readReply() tells it apart.
 class RequestSender
 {
 public:
     static constexpr int defaultTransferTimeoutMs = 30000;
+    static constexpr qint64 defaultSizeCap = 4 * 1024 * 1024;
 
     // The manager is the owner's child; the owner connects to the replies itself.
     explicit RequestSender(QObject *owner);
@@ -30,12 +32,13 @@ public:
     int transferTimeout() const { return m_transferTimeoutMs; }
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
 
-    // A request that already carries a transfer time-out of its own keeps it.
-    QNetworkReply *get(QNetworkRequest request) const;
-    QNetworkReply *post(QNetworkRequest request, const QByteArray &body) const;
+    // A request that already carries a transfer time-out of its own keeps it. sizeCap 0: the default cap.
+    QNetworkReply *get(QNetworkRequest request, qint64 sizeCap = 0) const;
+    QNetworkReply *post(QNetworkRequest request, const QByteArray &body, qint64 sizeCap = 0) const;
 
 private:
     QNetworkRequest withTimeout(QNetworkRequest request) const;
+    static QNetworkReply *capped(QNetworkReply *reply, qint64 sizeCap);
 
     QNetworkAccessManager *m_manager;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
@@ -47,10 +50,16 @@ template <typename Kind> class PendingRequests : public RequestSender
 public:
     using RequestSender::RequestSender;
 
-    QNetworkReply *get(const QNetworkRequest &request, Kind kind) { return record(RequestSender::get(request), kind); }
+    // Replies of this kind are aborted once they pass bytes; other kinds keep the default cap.
+    void setSizeCap(Kind kind, qint64 bytes) { m_sizeCaps.insert(kind, bytes); }
+
+    QNetworkReply *get(const QNetworkRequest &request, Kind kind)
+    {
+        return record(RequestSender::get(request, m_sizeCaps.value(kind)), kind);
+    }
     QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body, Kind kind)
     {
-        return record(RequestSender::post(request, body), kind);
+        return record(RequestSender::post(request, body, m_sizeCaps.value(kind)), kind);
     }
     // What the reply was sent for, forgotten from now on; nothing for a reply this owner did not record.
     std::optional<Kind> take(QNetworkReply *reply)
@@ -69,4 +78,5 @@ private:
     }
 
     QHash<QNetworkReply *, Kind> m_pending;
+    QHash<Kind, qint64> m_sizeCaps;
 };

@@ -4,14 +4,20 @@
 
 #include <QJsonObject>
 
-void applyTokenReply(const QJsonObject &reply, GlobalData &data)
+bool isUsableTokenReply(const QJsonObject &reply)
 {
-    if (reply.contains(u"access_token")) {
-        data.m_bIsLogin = true;
-        data.m_userToken.setAccessToken(reply.value(u"access_token").toString());
-    }
+    return !reply.value(u"access_token").toString().isEmpty();
+}
+
+bool applyTokenReply(const QJsonObject &reply, GlobalData &data)
+{
+    if (!isUsableTokenReply(reply))
+        return false;
+    data.m_bIsLogin = true;
+    data.m_userToken.setAccessToken(reply.value(u"access_token").toString());
     if (reply.contains(u"refresh_token"))
         data.m_userToken.setRefreshToken(reply.value(u"refresh_token").toString());
     if (reply.contains(u"expires_in"))
         data.m_userToken.setExpiresIn(reply.value(u"expires_in").toInt());
+    return true;
 }

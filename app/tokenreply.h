@@ -3,6 +3,10 @@
 class GlobalData;
 class QJsonObject;
 
-// Applies an OAuth token reply to the session: "access_token" marks the user signed in (whatever its value)
-// and is stored, "refresh_token" and "expires_in" are stored; absent members keep their values.
-void applyTokenReply(const QJsonObject &reply, GlobalData &data);
+// Whether a token reply can start or carry on a session: its "access_token" is text that is not empty.
+bool isUsableTokenReply(const QJsonObject &reply);
+
+// Applies a usable OAuth token reply to the session: the user is signed in, "access_token" is stored, and
+// "refresh_token" and "expires_in" when present (absent members keep their values). A reply that is not usable
+// changes nothing and gives false.
+bool applyTokenReply(const QJsonObject &reply, GlobalData &data);

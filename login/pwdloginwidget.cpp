@@ -85,6 +85,10 @@ void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
     const ReplyValue result = readReply(reply);
     const bool handled =
         SignIn::logReply(result, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
+    if (const QString failure = SignIn::tokenReplyFailureText(result); !failure.isEmpty()) {
+        showError(failure);
+        return;
+    }
     if (result.status == 400) {
         showError(failedText());
         return;

@@ -24,6 +24,7 @@ public:
 
     // Sign-in requests give up after 30 s without an answer; tests may shorten it.
     void setTransferTimeout(int milliseconds) { m_requests.setTransferTimeout(milliseconds); }
+    void showError(const QString &text);
 
 signals:
     void login_success();
@@ -35,8 +36,6 @@ private slots:
     void RequestFinished(QNetworkReply *reply);
 
 private:
-    void showError(const QString &text);
-
     Ui::PwdLoginWidget *ui;
     GlobalData *m_pGlobalData;
     RequestSender m_requests;

@@ -4,6 +4,7 @@
 #include "logging.h"
 #include "replyvalue.h"
 #include "secretmask.h"
+#include "tokenreply.h"
 #include "verdomessagebox.h"
 
 namespace SignIn {
@@ -51,6 +52,19 @@ bool logReply(const ReplyValue &reply, const QString &failureText, const QString
     default:
         return false;
     }
+}
+
+QString tokenReplyFailureText(const ReplyValue &reply)
+{
+    if (reply.tlsFailure)
+        return QStringLiteral("服务器证书不受信任");
+    const bool unrecognised =
+        reply.tooLarge || (reply.status == 200 && !(reply.object && isUsableTokenReply(*reply.object)));
+    if (unrecognised)
+        return QStringLiteral("服务器返回了无法识别的数据");
+    if (!reply.hasResponse())
+        return QStringLiteral("无法连接服务器，请检查网络");
+    return {};
 }
 
 } // namespace SignIn

@@ -22,4 +22,8 @@ HeaderMap headers(const QString &withCredentials = {});
 // more is to be done with the reply (400, 302, 200 that is not JSON).
 bool logReply(const ReplyValue &reply, const QString &failureText, const QString &statusPrefix, bool logBody = false);
 
+// What to tell the user when the service was not reached, its certificate was refused, or its answer to a token
+// request is no token reply (not JSON, no access token, too large); empty when the service judged the request.
+QString tokenReplyFailureText(const ReplyValue &reply);
+
 } // namespace SignIn

@@ -72,6 +72,12 @@ void StartUpWindow::on_btnMicroMsgMode_clicked()
     m_loginMode = 0;
 }
 
+void StartUpWindow::showSessionEnded()
+{
+    on_btnPwdMode_clicked();
+    m_pPwdLoginWidget->showError(QStringLiteral("登录已过期，请重新登录"));
+}
+
 void StartUpWindow::on_btnPwdMode_clicked()
 {
     if (!m_pPwdLoginWidget)

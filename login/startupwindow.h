@@ -24,6 +24,8 @@ public:
     ~StartUpWindow() override;
 
     void setLoginPage(QWidget *page);
+    // After the server ended the last session: the password page, saying that the sign-in has expired.
+    void showSessionEnded();
 
     // Connected to each page's login_success(); not a slot, so that connection by name leaves it alone.
     void on_login_success();

@@ -37,6 +37,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)
     , m_pGlobalData(globalData)
+    , m_iconRequests(this)
     , m_siteHosts(SiteHosts::fromEndpoints())
 {
     ui->setupUi(this);
@@ -52,6 +53,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     ui->widgetTitle->installEventFilter(this);
 
     createSettingsMenu();
+    createUserMenu();
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
@@ -63,6 +65,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     applyBrowserSettings(*m_pGlobalData);
     createWebView();
     setUpBrowserTools();
+    setUpConnectingPanel();
     setUpTips();
 
     connect(this, &MainWindow::ShowLeftSubMenu, this, &MainWindow::toShowLeftSubMenu);
@@ -95,6 +98,24 @@ void MainWindow::createSettingsMenu()
     m_ownedObjects.append(settingsMenu);
 }
 
+void MainWindow::createUserMenu()
+{
+    // One menu for the whole run, however often pages ask for the user's details again.
+    auto *userMenu = new QMenu(this);
+    for (const QString &text : {QStringLiteral("个人设置"), QStringLiteral("退出登录")})
+        connect(userMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
+    ui->btnUserName->setMenu(userMenu);
+    m_ownedObjects.append(userMenu);
+}
+
+void MainWindow::setTimings(const Timings &timings)
+{
+    m_timings = timings;
+    m_accountListRetry = timings.accountListRetry;
+    m_iconRequests.setTransferTimeout(timings.menuIconTimeoutMs);
+    m_handOffPace = HandOffPace(timings.handOffIntervalMs);
+}
+
 void MainWindow::createWebView()
 {
     m_pWebView = new VerdoWebView(this);
@@ -114,11 +135,6 @@ void MainWindow::createWebView()
 void MainWindow::showUserInfo()
 {
     ui->btnUserName->setText(m_pGlobalData->m_userInfo.NikeName);
-    auto *userMenu = new QMenu(this);
-    for (const QString &text : {QStringLiteral("个人设置"), QStringLiteral("退出登录")})
-        connect(userMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
-    ui->btnUserName->setMenu(userMenu);
-    m_ownedObjects.append(userMenu);
 
     const QString head = m_pGlobalData->m_userInfo.ExtraData.value(QStringLiteral("HeadImg"));
     if (!head.isEmpty()) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "backoff.h"
 #include "imgtipform.h"
+#include "requestsender.h"
 #include "sessiondata.h"
 #include "sessionview.h"
 #include "siterules.h"
@@ -14,7 +16,6 @@
 class FindBar;
 class GlobalData;
 class QPrinter;
-class QNetworkAccessManager;
 class QStyledItemDelegate;
 class QTimer;
 class QToolButton;
@@ -47,6 +48,9 @@ public:
     void refreshAfterAccountSwitch() override;
     void setTipPicture(TipPicture which, const QByteArray &picture) override;
     void showNews() override;
+    void showConnecting(bool connecting) override;
+    void accountSwitchFailed() override;
+    void endSession() override;
 
     // Navigation inside the web application and out of it.
     QString currentAppAsid() const;
@@ -65,22 +69,22 @@ public:
     // How long the window waits for things; tests shorten the waits.
     struct Timings
     {
-        int menuIconTimeoutMs = 10000;      // each left-menu icon download
-        int firstAccountListRetryMs = 1000; // with no current account set the list is asked for again,
-        int maxAccountListRetryMs = 30000;  // doubling the wait up to this
-        int newsDelayMs = 60000;            // the news window opens this long after the service reported news
-        int showPollMs = 1000;              // while hidden, the show-request byte is read this often
-        int handOffIntervalMs = 1000;       // the desktop's browser is started at most this often
+        int menuIconTimeoutMs = 10000; // each left-menu icon download
+        // With no current account set the list is asked for again, doubling the wait up to 30 s.
+        Backoff accountListRetry{1000, 2, 30000, Backoff::unlimited};
+        int newsDelayMs = 60000;      // the news window opens this long after the service reported news
+        int showPollMs = 1000;        // while hidden, the show-request byte is read this often
+        int handOffIntervalMs = 1000; // the desktop's browser is started at most this often
     };
-    void setTimings(const Timings &timings)
-    {
-        m_timings = timings;
-        m_handOffPace = HandOffPace(timings.handOffIntervalMs);
-    }
+    void setTimings(const Timings &timings);
+
+    static constexpr qint64 menuIconSizeCap = 1024 * 1024;
 
 signals:
     void ShowLeftSubMenu(QObject *menu);
     void notifyShowNews();
+    // The server refused the session; start-up returns to the login dialog.
+    void sessionEnded();
 
 private slots:
     void toShowLeftSubMenu(QObject *menu);
@@ -111,12 +115,15 @@ protected:
 private:
     // Shell
     void createSettingsMenu();
+    void createUserMenu();
     void createWebView();
     // Zoom, find, reload, print
     void setUpBrowserTools();
     void stepZoom(int direction);
     void setZoom(double factor);
     void printPage();
+    // Page area while the session's requests fail
+    void setUpConnectingPanel();
     // Hover pictures
     void setUpTips();
     void tipEvent(QObject *watched, QEvent *event);
@@ -160,10 +167,11 @@ private:
     bool m_bFirstAccountListFill = true;
 
     VerdoWebRequestInterceptor *m_pInterceptor = nullptr;
-    QNetworkAccessManager *m_pIconManager = nullptr;
+    RequestSender m_iconRequests;
     int m_menuBuild = 0;
     QTimer *m_pAccountListRetry = nullptr;
-    int m_accountListRetryMs = 0;
+    Backoff m_accountListRetry = Timings().accountListRetry;
+    QWidget *m_pConnectingPanel = nullptr;
     bool m_bNewsScheduled = false;
     Timings m_timings;
     SiteHosts m_siteHosts;

@@ -49,7 +49,7 @@ void MainWindow::fillAccountSetCombo()
         scheduleAccountListRetry();
         return;
     }
-    m_accountListRetryMs = 0;
+    m_accountListRetry.reset();
     ui->labelPeriod->setText(QStringLiteral("%1年%2月").arg(sets.CurrentYear, sets.CurrentMonth));
     ui->comboBox->setCurrentIndex(selected);
     if (m_bFirstAccountListFill) {
@@ -62,9 +62,19 @@ void MainWindow::fillAccountSetCombo()
 void MainWindow::scheduleAccountListRetry()
 {
     // The server has no current set yet: ask again, spaced out, instead of at once without end.
-    m_accountListRetryMs = m_accountListRetryMs == 0 ? m_timings.firstAccountListRetryMs
-                                                     : qMin(2 * m_accountListRetryMs, m_timings.maxAccountListRetryMs);
-    m_pAccountListRetry->start(m_accountListRetryMs);
+    m_pAccountListRetry->start(m_accountListRetry.nextDelay());
+}
+
+void MainWindow::accountSwitchFailed()
+{
+    // The server still has the set it had: show that one, and let the user choose again.
+    const int current = m_pGlobalData->m_lMAccountSetList.CurrentASID;
+    const int index = ui->comboBox->findData(current);
+    ui->comboBox->blockSignals(true);
+    if (index >= 0)
+        ui->comboBox->setCurrentIndex(index);
+    ui->comboBox->blockSignals(false);
+    ui->comboBox->setEnabled(true);
 }
 
 void MainWindow::on_comboBox_currentIndexChanged(int index)
@@ -91,6 +101,7 @@ void MainWindow::on_comboBox_currentIndexChanged(int index)
 
 void MainWindow::refreshAfterAccountSwitch()
 {
+    ui->comboBox->setEnabled(true);
     loadDefaultPage();
     m_pService->requestMenu();
     m_pService->requestAccountSetList();

@@ -11,14 +11,22 @@
 #include "verdowebview.h"
 
 #include <QEvent>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScrollArea>
 #include <QToolButton>
 
 void MainWindow::setUpLeftMenu()
 {
-    m_pIconManager = new QNetworkAccessManager(this);
+    // A long menu scrolls instead of squeezing its buttons.
+    auto *scroll = new QScrollArea(ui->leftWidget);
+    scroll->setObjectName(QStringLiteral("leftMenuScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->verticalLayoutLeft->replaceWidget(ui->leftMenuWidget, scroll);
+    scroll->setWidget(ui->leftMenuWidget);
+    m_iconRequests.setTransferTimeout(m_timings.menuIconTimeoutMs);
 }
 
 const MenuNode *MainWindow::topLevelNodeFor(const QToolButton *button) const
@@ -102,10 +110,9 @@ void MainWindow::requestMenuIcons(const QList<QToolButton *> &buttons, const QLi
     const QString domain = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
     const int build = m_menuBuild;
     for (qsizetype i = 0; i < buttons.size(); ++i) {
-        QNetworkRequest request(
+        const QNetworkRequest request(
             QUrl(QStringLiteral("%1/Image/App/Default/menuicon_3%2.png").arg(domain).arg(functionIds[i])));
-        request.setTransferTimeout(m_timings.menuIconTimeoutMs);
-        QNetworkReply *reply = m_pIconManager->get(request);
+        QNetworkReply *reply = m_iconRequests.get(request, menuIconSizeCap);
         QPointer<QToolButton> button = buttons[i];
         connect(reply, &QNetworkReply::finished, this, [this, reply, button, build] {
             reply->deleteLater();

@@ -2,6 +2,7 @@
 
 #include "globaldata.h"
 #include "logging.h"
+#include "replyvalue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -104,7 +105,7 @@ bool readMenu(const QByteArray &body, GlobalData &data)
 
 SwitchOutcome readAccountSwitch(const QByteArray &body, GlobalData &data)
 {
-    qCDebug(lcService).noquote() << "doAccountSwitch: " << QString::fromUtf8(body);
+    qCDebug(lcService).noquote() << "doAccountSwitch: " << logExcerpt(body);
     const auto document = parse(body);
     if (!document)
         return SwitchOutcome::NotJson;

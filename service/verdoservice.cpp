@@ -53,8 +53,10 @@ VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
     : QObject(parent)
     , pendingReplies(this, &VerdoService::RequestFinished)
     , globalData(globalData)
-    , refreshIntervalMs(halfLifetimeMs(globalData->m_userToken.m_expiresIn))
 {
+    setMinimumRefreshInterval(minimumRefreshIntervalMs);
+    for (const ServiceRequestKind picture : {RequestServiceQrImage, RequestWeChatImage, RequestAppQrImage})
+        pendingReplies.setSizeCap(picture, pictureSizeCap);
 }
 
 VerdoService::~VerdoService() = default;
@@ -64,6 +66,24 @@ int VerdoService::halfLifetimeMs(int expiresIn)
     // Halved before the multiplication; a lifetime too long for a timer gets the longest one.
     const qint64 interval = qint64(expiresIn / 2) * 1000;
     return int(std::clamp<qint64>(interval, 0, std::numeric_limits<int>::max()));
+}
+
+int VerdoService::nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs)
+{
+    const int half = halfLifetimeMs(expiresIn);
+    return half >= floorMs ? half : std::max(lastGoodMs, floorMs);
+}
+
+void VerdoService::setMinimumRefreshInterval(int milliseconds)
+{
+    m_minRefreshIntervalMs = milliseconds;
+    m_goodRefreshIntervalMs = nextRefreshInterval(globalData->m_userToken.m_expiresIn, 0, milliseconds);
+    refreshIntervalMs = m_goodRefreshIntervalMs;
+}
+
+SessionView *VerdoService::view() const
+{
+    return globalData->m_pMainWindow;
 }
 
 void VerdoService::requestUserInfo()
@@ -83,6 +103,7 @@ void VerdoService::requestMenu()
 
 void VerdoService::requestAccountSetSwitching(int asid)
 {
+    m_lastSwitchAsid = asid;
     sendRequest(RequestAccountSetSwitching, {{QStringLiteral("asid"), QString::number(asid)}});
 }
 
@@ -191,6 +212,9 @@ void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> p
         qCDebug(lcService) << "请求地址为空";
         return;
     }
+    // This request takes the place of a try that was waiting.
+    if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end())
+        retry->timer->stop();
 
     QNetworkRequest request = buildFormRequest(address, headers, globalData->m_userToken.m_accessToken);
     if (!get) {
@@ -213,7 +237,7 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
 
     qCDebug(lcService).noquote() << result.errorText;
     if (!result.hasResponse()) {
-        handleFailure(kind);
+        handleFailure(kind, result);
         return;
     }
     qCDebug(lcService) << result.status;
@@ -231,7 +255,7 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
     default:
         break;
     }
-    handleFailure(kind);
+    handleFailure(kind, result);
 }
 
 void VerdoService::handleSuccess(ServiceRequestKind kind, const ReplyValue &reply)
@@ -240,19 +264,19 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const ReplyValue &repl
     switch (kind) {
     case RequestUserInfo:
         qCDebug(lcService) << "RequestUserInfo";
-        parseUserInfo(body);
+        settle(kind, parseUserInfo(body));
         break;
     case RequestAccountsetList:
-        qCDebug(lcService).noquote() << QString::fromUtf8(body);
-        parseAccountSetList(body);
+        qCDebug(lcService).noquote() << logExcerpt(body);
+        settle(kind, parseAccountSetList(body));
         break;
     case RequestMenu:
-        qCDebug(lcService).noquote() << QString::fromUtf8(body);
-        parseMenu(body);
+        qCDebug(lcService).noquote() << logExcerpt(body);
+        settle(kind, parseMenu(body));
         break;
     case RequestAccountSetSwitching:
         qCDebug(lcService) << "RequestAccountSetSwitching";
-        doAccountSwitch(body);
+        settle(kind, doAccountSwitch(body));
         break;
     case RequestInitUserAccountSet:
         qCDebug(lcService) << "RequestInitUserAccountSet";
@@ -276,17 +300,89 @@ void VerdoService::handleSuccess(ServiceRequestKind kind, const ReplyValue &repl
     }
 }
 
-void VerdoService::handleFailure(std::optional<ServiceRequestKind> kind)
+void VerdoService::handleFailure(std::optional<ServiceRequestKind> kind, const ReplyValue &reply)
 {
     qCDebug(lcService) << "其他网络服务异常";
     if (!kind)
         return;
     if (const char *name = kindName(*kind))
         qCDebug(lcService) << name;
-    if (*kind == ReqRefreshToken) {
-        refreshIntervalMs = m_refreshRetry.nextDelay();
-        startRefreshTimer();
+    if (*kind == ReqRefreshToken)
+        refreshFailed(reply);
+    else
+        settle(*kind, false);
+}
+
+void VerdoService::settle(ServiceRequestKind kind, bool succeeded)
+{
+    if (kind != RequestUserInfo && kind != RequestAccountsetList && kind != RequestMenu
+        && kind != RequestAccountSetSwitching)
+        return;
+    const bool wasConnecting = !m_sessionRetries.isEmpty();
+    if (succeeded) {
+        if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end()) {
+            delete retry->timer;
+            m_sessionRetries.erase(retry);
+        }
+        if (wasConnecting && m_sessionRetries.isEmpty() && view())
+            view()->showConnecting(false);
+        return;
     }
+    auto retry = m_sessionRetries.find(kind);
+    if (retry == m_sessionRetries.end()) {
+        auto *timer = new QTimer(this);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, this, [this, kind] { resend(kind); });
+        retry = m_sessionRetries.insert(kind, {m_sessionRetry, timer});
+    }
+    retry->timer->start(retry->backoff.nextDelay());
+    if (!view())
+        return;
+    if (kind == RequestAccountSetSwitching)
+        view()->accountSwitchFailed();
+    if (!wasConnecting)
+        view()->showConnecting(true);
+}
+
+void VerdoService::resend(ServiceRequestKind kind)
+{
+    switch (kind) {
+    case RequestUserInfo:
+        requestUserInfo();
+        break;
+    case RequestAccountsetList:
+        requestAccountSetList();
+        break;
+    case RequestMenu:
+        requestMenu();
+        break;
+    case RequestAccountSetSwitching:
+        requestAccountSetSwitching(m_lastSwitchAsid);
+        break;
+    default:
+        break;
+    }
+}
+
+void VerdoService::retryNow()
+{
+    for (const ServiceRequestKind kind : m_sessionRetries.keys())
+        resend(kind);
+}
+
+void VerdoService::refreshFailed(const ReplyValue &reply)
+{
+    const bool refused =
+        reply.status == 400 && reply.object && reply.object->value(u"error").toString() == u"invalid_grant";
+    m_refusedRefreshes = refused ? m_refusedRefreshes + 1 : 0;
+    if (m_refusedRefreshes >= refusalsEndingSession) {
+        qCWarning(lcService) << "refresh token refused" << m_refusedRefreshes << "times in a row: session ended";
+        if (view())
+            view()->endSession();
+        return;
+    }
+    refreshIntervalMs = m_refreshRetry.nextDelay();
+    startRefreshTimer();
 }
 
 void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body)
@@ -310,51 +406,63 @@ void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body
 
 void VerdoService::onRefreshTokenReply(const ReplyValue &reply)
 {
-    if (!reply.isJson()) {
+    // Anything but a token reply with an access token (not JSON, an error object, an empty token) is a failed
+    // refresh, tried again like one that failed on the way.
+    if (!reply.object || !applyTokenReply(*reply.object, *globalData)) {
         qCDebug(lcService) << " token刷新失败";
+        refreshFailed(reply);
         return;
     }
     m_refreshRetry.reset();
-    if (reply.object && !reply.object->isEmpty()) {
-        applyTokenReply(*reply.object, *globalData);
-        refreshIntervalMs = halfLifetimeMs(globalData->m_userToken.m_expiresIn);
-    }
+    m_refusedRefreshes = 0;
+    m_goodRefreshIntervalMs =
+        nextRefreshInterval(globalData->m_userToken.m_expiresIn, m_goodRefreshIntervalMs, m_minRefreshIntervalMs);
+    refreshIntervalMs = m_goodRefreshIntervalMs;
     startRefreshTimer();
 }
 
-void VerdoService::parseUserInfo(const QByteArray &body)
+bool VerdoService::parseUserInfo(const QByteArray &body)
 {
-    if (SessionReaders::readUserInfo(body, *globalData) && globalData->m_pMainWindow)
-        globalData->m_pMainWindow->showUserInfo();
+    if (!SessionReaders::readUserInfo(body, *globalData))
+        return false;
+    if (view())
+        view()->showUserInfo();
+    return true;
 }
 
-void VerdoService::parseAccountSetList(const QByteArray &body)
+bool VerdoService::parseAccountSetList(const QByteArray &body)
 {
-    if (SessionReaders::readAccountSetList(body, *globalData) && globalData->m_pMainWindow)
-        globalData->m_pMainWindow->fillAccountSetCombo();
+    if (!SessionReaders::readAccountSetList(body, *globalData))
+        return false;
+    if (view())
+        view()->fillAccountSetCombo();
+    return true;
 }
 
-void VerdoService::parseMenu(const QByteArray &body)
+bool VerdoService::parseMenu(const QByteArray &body)
 {
     // A menu reply that arrives while another is being applied (the window's menu build included) is dropped,
     // so the tree is never replaced while it is read.
     if (menuBusy)
-        return;
+        return true;
     menuBusy = true;
-    if (SessionReaders::readMenu(body, *globalData) && globalData->m_pMainWindow)
-        globalData->m_pMainWindow->buildLeftMenu();
+    const bool read = SessionReaders::readMenu(body, *globalData);
+    if (read && view())
+        view()->buildLeftMenu();
     menuBusy = false;
+    return read;
 }
 
-void VerdoService::doAccountSwitch(const QByteArray &body)
+bool VerdoService::doAccountSwitch(const QByteArray &body)
 {
     const SessionReaders::SwitchOutcome outcome = SessionReaders::readAccountSwitch(body, *globalData);
     if (outcome == SessionReaders::SwitchOutcome::NotJson)
-        return;
+        return false;
     if (outcome == SessionReaders::SwitchOutcome::NotObject)
         requestAccountSetList();
-    if (globalData->m_pMainWindow)
-        globalData->m_pMainWindow->refreshAfterAccountSwitch();
+    if (view())
+        view()->refreshAfterAccountSwitch();
+    return true;
 }
 
 void VerdoService::parseInitUserAccountSet(const QByteArray &body)

@@ -8,11 +8,13 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <optional>
 
 class GlobalData;
 class QNetworkReply;
+class SessionView;
 struct ReplyValue;
 
 // The signed-in session's requests: user details, account sets, menu, account-set switch and initialisation,
@@ -41,6 +43,17 @@ public:
     static constexpr Backoff refreshRetryPolicy{5000, 1, 5000, Backoff::unlimited};
     // A picture reply too short to be one is asked for again after a growing delay, a few times at most.
     static constexpr Backoff pictureRetryPolicy{500, 2, 4000, 4};
+    // What the window cannot do without (user details, account sets, menu, account-set switch) is asked for
+    // again until it comes, at a growing distance.
+    static constexpr Backoff sessionRetryPolicy{1000, 2, 30000, Backoff::unlimited};
+    // A token whose lifetime is missing, 0 or tiny must not make the client refresh as fast as the server answers.
+    static constexpr int minimumRefreshIntervalMs = 30000;
+    // This many refusals of the refresh token in a row end the session.
+    static constexpr int refusalsEndingSession = 3;
+    static constexpr qint64 pictureSizeCap = 2 * 1024 * 1024;
+
+    // Half the lifetime; when that is below the floor, the last good interval, and never below the floor.
+    static int nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs);
 
     explicit VerdoService(GlobalData *globalData, QObject *parent = nullptr);
     ~VerdoService() override;
@@ -63,6 +76,11 @@ public:
     void setTransferTimeout(int milliseconds) { pendingReplies.setTransferTimeout(milliseconds); }
     void setRefreshRetry(const Backoff &policy) { m_refreshRetry = policy; }
     void setPictureRetry(const Backoff &policy) { m_pictureRetry = policy; }
+    void setSessionRetry(const Backoff &policy) { m_sessionRetry = policy; }
+    void setMinimumRefreshInterval(int milliseconds);
+
+    // Sends at once every request that waits for its next try.
+    void retryNow();
 
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.
@@ -79,12 +97,16 @@ private:
     void requestPicture(ServiceRequestKind kind);
     void handlePicture(ServiceRequestKind kind, const QByteArray &body);
     void handleSuccess(ServiceRequestKind kind, const ReplyValue &reply);
-    void handleFailure(std::optional<ServiceRequestKind> kind);
+    void handleFailure(std::optional<ServiceRequestKind> kind, const ReplyValue &reply);
     void onRefreshTokenReply(const ReplyValue &reply);
-    void parseUserInfo(const QByteArray &body);
-    void parseAccountSetList(const QByteArray &body);
-    void parseMenu(const QByteArray &body);
-    void doAccountSwitch(const QByteArray &body);
+    void refreshFailed(const ReplyValue &reply);
+    void settle(ServiceRequestKind kind, bool succeeded);
+    void resend(ServiceRequestKind kind);
+    SessionView *view() const;
+    bool parseUserInfo(const QByteArray &body);
+    bool parseAccountSetList(const QByteArray &body);
+    bool parseMenu(const QByteArray &body);
+    bool doAccountSwitch(const QByteArray &body);
     void parseInitUserAccountSet(const QByteArray &body);
     static int halfLifetimeMs(int expiresIn);
 
@@ -93,8 +115,19 @@ private:
     int refreshTimerId = 0;
     int refreshIntervalMs = 0;
     bool menuBusy = false;
+    int m_minRefreshIntervalMs = minimumRefreshIntervalMs;
+    int m_goodRefreshIntervalMs = 0;
+    int m_refusedRefreshes = 0;
     Backoff m_refreshRetry = refreshRetryPolicy;
     Backoff m_pictureRetry = pictureRetryPolicy;
+    Backoff m_sessionRetry = sessionRetryPolicy;
     QHash<ServiceRequestKind, Backoff> m_pictureRetries;
+    struct PendingRetry
+    {
+        Backoff backoff;
+        QTimer *timer;
+    };
+    QHash<ServiceRequestKind, PendingRetry> m_sessionRetries;
+    int m_lastSwitchAsid = 0;
     QByteArray m_newsCheckReply;
 };

@@ -12,6 +12,8 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
     MainWindow mainWindow(globalData);
     VerdoService service(globalData);
     mainWindow.m_pService = &service;
+    QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,
+                     [] { QCoreApplication::exit(SessionView::sessionEndedExitCode); });
     service.start();
     mainWindow.show();
     return QApplication::exec();

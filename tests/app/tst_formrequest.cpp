@@ -76,18 +76,19 @@ private slots:
         QTest::newRow("full") << QByteArray(R"({"access_token":"a","refresh_token":"r","expires_in":7200})") << true
                               << "a"
                               << "r" << 7200;
-        QTest::newRow("empty access token still signs in")
-            << QByteArray(R"({"access_token":"","expires_in":7200})") << true << ""
-            << "old" << 7200;
+        QTest::newRow("empty access token is no sign-in")
+            << QByteArray(R"({"access_token":"","expires_in":7200})") << false << ""
+            << "old" << 100;
         QTest::newRow("no expires_in keeps it")
             << QByteArray(R"({"access_token":"a","refresh_token":"r"})") << true << "a"
             << "r" << 100;
         QTest::newRow("expires_in as text") << QByteArray(R"({"access_token":"a","expires_in":"7200"})") << true << "a"
                                             << "old" << 0;
-        QTest::newRow("no access token") << QByteArray(R"({"refresh_token":"r","error":"x"})") << false << ""
-                                         << "r" << 100;
-        QTest::newRow("non-string token") << QByteArray(R"({"access_token":5})") << true << ""
-                                          << "old" << 100;
+        QTest::newRow("no access token changes nothing")
+            << QByteArray(R"({"refresh_token":"r","error":"x"})") << false << ""
+            << "old" << 100;
+        QTest::newRow("non-string token is no sign-in") << QByteArray(R"({"access_token":5})") << false << ""
+                                                        << "old" << 100;
     }
     void tokenReply()
     {

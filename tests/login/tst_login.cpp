@@ -101,16 +101,27 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("faultStatus");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QByteArray>("faultBody");
         QTest::newRow("empty user name") << ""
-                                         << "demo123" << 0 << "密码不能为空";
+                                         << "demo123" << 0 << "密码不能为空" << QByteArray();
         QTest::newRow("empty password") << "13800000000"
-                                        << "" << 0 << "密码不能为空";
+                                        << "" << 0 << "密码不能为空" << QByteArray();
         QTest::newRow("wrong password (400)") << "13800000000"
-                                              << "nope" << 0 << "登录失败，请检查用户名密码";
+                                              << "nope" << 0 << "登录失败，请检查用户名密码" << QByteArray();
         QTest::newRow("server error 500") << "13800000000"
-                                          << "demo123" << 500 << "登录失败，请检查用户名密码";
+                                          << "demo123" << 500 << "登录失败，请检查用户名密码" << QByteArray();
         QTest::newRow("redirect 302 shows nothing") << "13800000000"
-                                                    << "demo123" << 302 << "";
+                                                    << "demo123" << 302 << "" << QByteArray();
+        const QString unrecognised = "服务器返回了无法识别的数据";
+        QTest::newRow("malformed token reply") << "13800000000"
+                                               << "demo123" << 200 << unrecognised << QByteArray(R"({"access_token":)");
+        QTest::newRow("empty token reply") << "13800000000"
+                                           << "demo123" << 200 << unrecognised << QByteArray();
+        QTest::newRow("empty access token")
+            << "13800000000"
+            << "demo123" << 200 << unrecognised << QByteArray(R"({"access_token":"","expires_in":7200})");
+        QTest::newRow("oversized token reply") << "13800000000"
+                                               << "demo123" << 200 << unrecognised << QByteArray(50 * 1024 * 1024, ' ');
     }
     void passwordFailures()
     {
@@ -118,9 +129,11 @@ private slots:
         QFETCH(QString, password);
         QFETCH(int, faultStatus);
         QFETCH(QString, shown);
+        QFETCH(QByteArray, faultBody);
         ClientFixture fixture;
         if (faultStatus) {
-            fixture.server.queueFault("/v2/oauth/token", Fault::reply(faultStatus, "{}"));
+            fixture.server.queueFault("/v2/oauth/token",
+                                      Fault::reply(faultStatus, faultStatus == 200 ? faultBody : QByteArray("{}")));
         }
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
@@ -158,7 +171,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
         QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
         click(page, "btnPwdLogin");
-        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("登录失败，请检查用户名密码"));
+        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("服务器证书不受信任"));
         QVERIFY(!data.m_bIsLogin);
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
     }
@@ -356,7 +369,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
         QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
         click(page, "btnPwdLogin");
-        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("登录失败，请检查用户名密码"));
+        QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("无法连接服务器，请检查网络"));
         QVERIFY(child<QLabel>(page, "labelPwdError")->isVisible());
         QVERIFY(!data.m_bIsLogin);
         QVERIFY(dialog.isVisible());

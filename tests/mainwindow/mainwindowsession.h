@@ -13,12 +13,14 @@
 #include <QSharedMemory>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 // A signed-in client as start-up leaves it: the main window and the service, started in start-up's order.
 struct Session
 {
-    explicit Session(const QString &mobile = "13800000000")
+    // prepare puts faults in place before the first request goes out.
+    explicit Session(const QString &mobile = "13800000000", const std::function<void(SandboxServer &)> &prepare = {})
         : data(fixture.dataDir())
         , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
     {
@@ -29,6 +31,10 @@ struct Session
         window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
         window->m_pService = service.get();
+        if (prepare) {
+            service->setSessionRetry(Backoff(100, 2, 400, Backoff::unlimited));
+            prepare(fixture.server);
+        }
         service->start();
         window->show();
     }
@@ -36,8 +42,7 @@ struct Session
     static MainWindow::Timings shortTimings()
     {
         MainWindow::Timings timings;
-        timings.firstAccountListRetryMs = 20;
-        timings.maxAccountListRetryMs = 200;
+        timings.accountListRetry = Backoff(20, 2, 200, Backoff::unlimited);
         timings.showPollMs = 20;
         timings.handOffIntervalMs = 0;
         return timings;

@@ -19,9 +19,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSharedMemory>
 #include <QTest>
+
 #include <QToolButton>
+#include <functional>
 
 class TestMainWindow : public QObject
 {
@@ -226,6 +230,106 @@ private slots:
         s.service->requestAccountSetList();
         QTest::qWait(500);
         QCOMPARE(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size(), switches);
+    }
+
+    void failedStartUpRequestsRecover_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("switch 500") << "/masterpages/services/AccountSetSwitching.ashx" << 500 << QByteArray();
+        QTest::newRow("switch not JSON") << "/masterpages/services/AccountSetSwitching.ashx" << 200
+                                         << QByteArray("<html>");
+        QTest::newRow("menu malformed") << "/app/services/GetAccountSetMenu.ashx" << 200
+                                        << QByteArray("{\"children\":");
+        QTest::newRow("account list empty") << "/masterpages/services/GetAccountList.ashx" << 200 << QByteArray();
+        QTest::newRow("user info 401") << "/v2/api/userInfo" << 401 << QByteArray();
+    }
+    void failedStartUpRequestsRecover()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Fault fault = Fault::reply(status, body);
+        fault.times = 3;
+        Session s("13800000000", [&](SandboxServer &server) { server.queueFault(path, fault); });
+        auto *panel = s.find<QWidget>("connectingPanel");
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->findChild<QLabel *>()->text(), QString("正在连接服务器…"));
+        QCOMPARE(panel->findChild<QPushButton *>("btnRetryConnect")->text(), QString("重试"));
+
+        // Once the server answers again, the session has everything, and the notice goes.
+        QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.menuButton("报表"), 10000);
+        QTRY_COMPARE(s.find<QPushButton>("btnUserName")->text(), QString("演示用户"));
+        QTRY_COMPARE(s.find<QComboBox>("comboBox")->currentText(), QString("测试账套"));
+        QVERIFY(s.find<QComboBox>("comboBox")->isEnabled());
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(s.fixture.server.requestsTo(path).size() >= 4);
+    }
+
+    void failedSwitchGivesTheSelectorBack()
+    {
+        Session s;
+        auto *combo = s.find<QComboBox>("comboBox");
+        QTRY_VERIFY_WITH_TIMEOUT(s.menuButton("报表") && combo->isEnabled(), 20000);
+        Fault failing = Fault::reply(500);
+        failing.times = 0;
+        s.fixture.server.queueFault("/masterpages/services/AccountSetSwitching.ashx", failing);
+        const qsizetype switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size();
+
+        combo->setCurrentIndex(0); // 演示公司账套, id 7
+        QVERIFY(!combo->isEnabled());
+        QTRY_VERIFY(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size() > switches);
+        // The server still has set 9: the selector shows it and can be used again.
+        QTRY_VERIFY(combo->isEnabled());
+        QCOMPARE(combo->currentText(), QString("测试账套"));
+        QTRY_VERIFY(s.find<QWidget>("connectingPanel")->isVisible());
+    }
+
+    void userMenuIsMadeOnce()
+    {
+        Session s;
+        auto *name = s.find<QPushButton>("btnUserName");
+        QTRY_COMPARE(name->text(), QString("演示用户"));
+        QMenu *menu = name->menu();
+        const auto userMenus = [&s] {
+            int count = 0;
+            for (const QMenu *candidate : s.window->findChildren<QMenu *>()) {
+                for (const QAction *action : candidate->actions())
+                    count += action->text() == "退出登录";
+            }
+            return count;
+        };
+        for (int i = 0; i < 5; ++i)
+            s.service->requestUserInfo();
+        QTRY_COMPARE(s.fixture.server.requestsTo("/v2/api/userInfo").size(), 6);
+        QTest::qWait(200);
+        QCOMPARE(name->menu(), menu);
+        QCOMPARE(userMenus(), 1);
+        QCOMPARE(menu->actions().size(), 2);
+    }
+
+    void longMenuScrolls_data()
+    {
+        QTest::addColumn<int>("entries");
+        QTest::newRow("30") << 30;
+        QTest::newRow("100") << 100;
+        QTest::newRow("2000") << 2000;
+    }
+    void longMenuScrolls()
+    {
+        QFETCH(int, entries);
+        Session s("13800000000", [entries](SandboxServer &server) { server.setMenuSize(entries); });
+        QTRY_COMPARE_WITH_TIMEOUT(s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>().size(), entries,
+                                  30000);
+        auto *scroll = s.find<QScrollArea>("leftMenuScroll");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const QList<QToolButton *> buttons = s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>();
+        QCOMPARE(buttons.first()->height(), 40);
+        QCOMPARE(buttons.last()->height(), 40);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(buttons.last()->visibleRegion().boundingRect().height() > 0);
     }
 
     void userWithoutAccountSet()

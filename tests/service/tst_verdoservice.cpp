@@ -7,12 +7,15 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(Fault)
+
 // Stands in for the main window: records what the service tells it.
 class RecordingView : public SessionView
 {
 public:
     QStringList calls;
     QHash<TipPicture, QByteArray> pictures;
+    bool connecting = false;
 
     void showUserInfo() override { calls << "showUserInfo"; }
     void fillAccountSetCombo() override { calls << "fillAccountSetCombo"; }
@@ -20,12 +23,19 @@ public:
     void refreshAfterAccountSwitch() override { calls << "refreshAfterAccountSwitch"; }
     void setTipPicture(TipPicture which, const QByteArray &picture) override { pictures.insert(which, picture); }
     void showNews() override { calls << "showNews"; }
+    void showConnecting(bool shown) override { connecting = shown; }
+    void accountSwitchFailed() override { calls << "accountSwitchFailed"; }
+    void endSession() override { calls << "endSession"; }
 };
 
 // A signed-in session whose main window is the recording stand-in.
 struct WatchedSession : SignedInSession
 {
-    WatchedSession() { data.m_pMainWindow = &view; }
+    explicit WatchedSession(const SandboxOptions &options = {}, int expiresIn = 7200)
+        : SignedInSession(options, expiresIn)
+    {
+        data.m_pMainWindow = &view;
+    }
     RecordingView view;
 };
 
@@ -47,6 +57,9 @@ class TestVerdoService : public QObject
         options.tokenLifetime = 2;
         return options;
     }
+    // Under the 1 s interval of those tokens, so that the interval's floor does not slow the tests.
+    static constexpr int quickRefreshFloorMs = 500;
+    static constexpr Backoff quickSessionRetry{100, 2, 400, Backoff::unlimited};
     static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
 
 private slots:
@@ -176,6 +189,7 @@ private slots:
         QVERIFY(session.signedIn);
         LogCapture log;
         VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         QCOMPARE(service.refreshInterval(), 1000);
         service.startRefreshTimer();
 
@@ -200,6 +214,141 @@ private slots:
         QCOMPARE(log.linesContaining(secrets), QStringList());
     }
 
+    void refreshIntervalHasAFloor_data()
+    {
+        QTest::addColumn<int>("expiresIn");
+        QTest::addColumn<int>("lastGoodMs");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("half the lifetime") << 7200 << 0 << 3600000;
+        QTest::newRow("odd lifetime truncated first") << 7201 << 0 << 3600000;
+        QTest::newRow("no lifetime at start: the floor") << 0 << 0 << 30000;
+        QTest::newRow("lifetime 1 keeps the last good interval") << 1 << 3600000 << 3600000;
+        QTest::newRow("short lifetime: never under the floor") << 10 << 0 << 30000;
+        QTest::newRow("negative lifetime") << -100 << 60000 << 60000;
+    }
+    void refreshIntervalHasAFloor()
+    {
+        QFETCH(int, expiresIn);
+        QFETCH(int, lastGoodMs);
+        QFETCH(int, expected);
+        QCOMPARE(VerdoService::nextRefreshInterval(expiresIn, lastGoodMs, VerdoService::minimumRefreshIntervalMs),
+                 expected);
+    }
+
+    void tokenWithoutUsableLifetimeIsNotRefreshedAtOnce()
+    {
+        SignedInSession session({}, 0);
+        QVERIFY(session.signedIn);
+        VerdoService service(&session.data);
+        QCOMPARE(service.refreshInterval(), VerdoService::minimumRefreshIntervalMs);
+        service.startRefreshTimer();
+        QTest::qWait(300);
+        QVERIFY(session.fixture.server.requestsTo("/v2/oauth/token").isEmpty());
+    }
+
+    void unusableRefreshRepliesAreRetried_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("malformed JSON") << Fault::reply(200, R"({"access_token": "a",)");
+        QTest::newRow("empty body") << Fault::reply(200, "");
+        Fault html = Fault::reply(200, "<html><body>maintenance</body></html>");
+        html.contentType = "text/html";
+        QTest::newRow("HTML page") << html;
+        QTest::newRow("invalid UTF-8") << Fault::reply(200, "{\"access_token\":\"\xff\xfe\"}");
+        QTest::newRow("50 MB body") << Fault::reply(200, QByteArray(50 * 1024 * 1024, ' '));
+        QTest::newRow("empty access token") << Fault::reply(200, R"({"access_token":"","expires_in":2})");
+        QTest::newRow("JSON array") << Fault::reply(200, "[]");
+    }
+    void unusableRefreshRepliesAreRetried()
+    {
+        QFETCH(Fault, fault);
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.server.queueFault("/v2/oauth/token", fault);
+        VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
+        service.setRefreshRetry(quickRefreshRetry);
+        const QString before = session.data.m_userToken.m_accessToken;
+        service.startRefreshTimer();
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
+        QCOMPARE(session.data.m_userToken.m_accessToken, before);
+        // The next try gets a real token reply, and the session carries on with it.
+        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 5000);
+        QVERIFY(!session.data.m_userToken.m_accessToken.isEmpty());
+        service.requestUserInfo();
+        QTRY_COMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").size(), 1);
+        QTRY_VERIFY(session.view.calls.contains("showUserInfo"));
+    }
+
+    void refusedRefreshTokenEndsTheSession()
+    {
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        // The server lost its sessions: every refresh is refused.
+        Fault refused = Fault::reply(400, R"({"error":"invalid_grant","error_description":"unknown token"})");
+        refused.times = 0;
+        session.fixture.server.queueFault("/v2/oauth/token", refused);
+        session.data.m_userToken.setExpiresIn(2);
+        VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
+        service.setRefreshRetry(quickRefreshRetry);
+        service.startRefreshTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
+        const int refusals = VerdoService::refusalsEndingSession;
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), refusals);
+        QTest::qWait(2 * quickRetryMs);
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), refusals);
+    }
+
+    void failedSessionRequestsAreRetriedUntilTheyGoThrough_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QString>("call");
+        const QString list = "/masterpages/services/GetAccountList.ashx";
+        QTest::newRow("list 500") << list << Fault::reply(500) << "fillAccountSetCombo";
+        QTest::newRow("list 401") << list << Fault::reply(401) << "fillAccountSetCombo";
+        QTest::newRow("list malformed") << list << Fault::reply(200, "{\"CurrentASID\":") << "fillAccountSetCombo";
+        QTest::newRow("list empty") << list << Fault::reply(200, "") << "fillAccountSetCombo";
+        QTest::newRow("list invalid UTF-8") << list << Fault::reply(200, "\xff\xfe\xfd") << "fillAccountSetCombo";
+        QTest::newRow("list 50 MB") << list << Fault::reply(200, QByteArray(50 * 1024 * 1024, '['))
+                                    << "fillAccountSetCombo";
+        Fault reset = Fault::drop();
+        reset.times = 2; // Qt resends once on a dropped connection
+        QTest::newRow("list reset") << list << reset << "fillAccountSetCombo";
+        QTest::newRow("list no answer") << list << Fault::delay(60000) << "fillAccountSetCombo";
+        QTest::newRow("menu 500") << "/app/services/GetAccountSetMenu.ashx" << Fault::reply(500) << "buildLeftMenu";
+        QTest::newRow("user info malformed") << "/v2/api/userInfo" << Fault::reply(200, "{") << "showUserInfo";
+        QTest::newRow("switch not JSON") << "/masterpages/services/AccountSetSwitching.ashx"
+                                         << Fault::reply(200, "<html/>") << "refreshAfterAccountSwitch";
+    }
+    void failedSessionRequestsAreRetriedUntilTheyGoThrough()
+    {
+        QFETCH(QString, path);
+        QFETCH(Fault, fault);
+        QFETCH(QString, call);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        session.fixture.server.queueFault(path, fault);
+        VerdoService service(&session.data);
+        service.setTransferTimeout(quickTimeoutMs);
+        service.setSessionRetry(quickSessionRetry);
+        service.requestAccountSetList();
+        service.requestMenu();
+        service.requestUserInfo();
+        service.requestAccountSetSwitching(7);
+        QTRY_VERIFY(session.view.connecting);
+        if (path.endsWith("AccountSetSwitching.ashx"))
+            QVERIFY(session.view.calls.contains("accountSwitchFailed"));
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains(call), 5000);
+        QTRY_VERIFY(!session.view.connecting);
+        const qsizetype tries = session.fixture.server.requestsTo(path).size();
+        QVERIFY(tries >= 2);
+        QTest::qWait(300);
+        QCOMPARE(session.fixture.server.requestsTo(path).size(), tries); // nothing more once it went through
+    }
+
     void retryPolicies_data()
     {
         QTest::addColumn<Backoff>("policy");
@@ -209,6 +358,8 @@ private slots:
             << VerdoService::refreshRetryPolicy << QList<int>{5000, 5000, 5000, 5000, 5000, 5000} << false;
         QTest::newRow("short pictures: growing, four times")
             << VerdoService::pictureRetryPolicy << QList<int>{500, 1000, 2000, 4000} << true;
+        QTest::newRow("session requests: doubling to 30 s, without end")
+            << VerdoService::sessionRetryPolicy << QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000} << false;
     }
     void retryPolicies()
     {
@@ -228,6 +379,7 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
         VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
@@ -245,6 +397,7 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.setTokenLifetime(std::nullopt);
         VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.startRefreshTimer();
         const QString before = session.data.m_userToken.m_accessToken;
         QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 4000);
@@ -259,6 +412,7 @@ private slots:
         // The server takes the refresh and never answers in time.
         session.fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
         VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.setTransferTimeout(quickTimeoutMs);
         service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
