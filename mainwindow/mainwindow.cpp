@@ -79,6 +79,9 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
 MainWindow::~MainWindow()
 {
     stopShowPoll();
+    // The engine's print thread may still be writing to the printer, and nothing can stop it: a print in
+    // flight keeps its printer to the end of the process.
+    (void)m_pPrinter.release();
     delete m_pWebView;
     delete m_pInterceptor;
     qDeleteAll(m_ownedObjects);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -216,9 +217,11 @@ private slots:
             dialog->accept();
         });
         answer.start(50);
+        QSignalSpy printed(s.window->webView(), &QCefView::printFinished);
         press(s, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(offered);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 1, 20000);
+        QCOMPARE(printed.first().first().toBool(), true);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(5), QByteArray("%PDF-"));
