@@ -1,5 +1,8 @@
 #include "formrequest.h"
 
+#include "logging.h"
+#include "siterules.h"
+
 #include <QUrl>
 
 QByteArray percentEncoded(const QString &value)
@@ -31,14 +34,20 @@ QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &header
                                  const std::optional<QString> &accessToken)
 {
     QNetworkRequest request(QUrl(address.trimmed(), QUrl::TolerantMode));
+    bool wantsToken = false;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
         if (it.key() == u"user-agent")
             request.setHeader(QNetworkRequest::UserAgentHeader, it.value());
         else if (it.key() == u"Content-Type")
             request.setHeader(QNetworkRequest::ContentTypeHeader, it.value());
         else if (it.key() == u"WithCredentials" && it.value() == u"true" && accessToken)
-            request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(*accessToken).toUtf8());
+            wantsToken = true;
     }
+    // The token never crosses a network in the clear, whatever the endpoint tables say.
+    if (wantsToken && isSecureOrLoopback(request.url()))
+        request.setRawHeader("Authorization", QStringLiteral("Bearer %1").arg(*accessToken).toUtf8());
+    else if (wantsToken)
+        qCWarning(lcService).noquote() << "no token sent over plain http to" << request.url().host();
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }

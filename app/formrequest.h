@@ -22,7 +22,7 @@ QByteArray encodeFormInOrder(const QList<std::pair<QString, QString>> &fields);
 
 // A request for the trimmed, leniently parsed address. Walks the header map: "user-agent" and "Content-Type"
 // set the standard headers; "WithCredentials" = "true" adds "Authorization: Bearer <token>" only when an
-// access token is given (the session service's requests), otherwise nothing. Redirects are never followed:
+// access token is given (the session service's requests) and the address is https or loopback, otherwise nothing. Redirects are never followed:
 // a 302 comes back as the reply. The sender adds the transfer time-out.
 QNetworkRequest buildFormRequest(const QString &address, const HeaderMap &headers,
                                  const std::optional<QString> &accessToken = std::nullopt);

@@ -42,14 +42,17 @@ bool SiteHosts::isMakerOrAcademy(const QUrl &url) const
     return !host.isEmpty() && (host == m_makerHost || host == m_academyHost);
 }
 
-bool SiteHosts::mayCarryToken(const QUrl &url) const
+bool isSecureOrLoopback(const QUrl &url)
 {
-    if (!isService(url))
-        return false;
     if (url.scheme() == u"https")
         return true;
     const QString host = url.host().toLower();
     return url.scheme() == u"http" && (host == u"localhost" || QHostAddress(host).isLoopback());
+}
+
+bool SiteHosts::mayCarryToken(const QUrl &url) const
+{
+    return isService(url) && isSecureOrLoopback(url);
 }
 
 namespace SiteRules {

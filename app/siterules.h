@@ -31,6 +31,10 @@ private:
     QString m_academyHost;
 };
 
+// Whether an address may receive the bearer token at all: https, or plain http to a loopback host (the local
+// sandbox), where nothing crosses a network.
+bool isSecureOrLoopback(const QUrl &url);
+
 // Who gets the access token and where an address goes: the rules of in-client navigation, of the addresses
 // handed to the desktop's browser and of the view's requests. No widgets and no browser engine here.
 namespace SiteRules {

@@ -65,6 +65,28 @@ private slots:
         QVERIFY(!noCredentials.hasRawHeader("Authorization"));
     }
 
+    void tokenOnlyOverHttpsOrLoopback_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("carriesToken");
+        QTest::newRow("https") << "https://acc.example/x.ashx" << true;
+        QTest::newRow("loopback address") << "http://127.0.0.1:8080/x.ashx" << true;
+        QTest::newRow("another loopback address") << "http://127.0.0.2/x.ashx" << true;
+        QTest::newRow("localhost") << "http://LOCALHOST/x.ashx" << true;
+        QTest::newRow("IPv6 loopback") << "http://[::1]/x.ashx" << true;
+        QTest::newRow("plain http to a host") << "http://acc.example/x.ashx" << false;
+        QTest::newRow("plain http to a network address") << "http://192.168.1.20/x.ashx" << false;
+        QTest::newRow("localhost as a sub-domain") << "http://localhost.evil.example/x.ashx" << false;
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/x.ashx" << false;
+    }
+    void tokenOnlyOverHttpsOrLoopback()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, carriesToken);
+        const QNetworkRequest request = buildFormRequest(address, {{"WithCredentials", "true"}}, QString("tok"));
+        QCOMPARE(request.hasRawHeader("Authorization"), carriesToken);
+    }
+
     void tokenReply_data()
     {
         QTest::addColumn<QByteArray>("reply");
