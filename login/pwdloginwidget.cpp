@@ -103,7 +103,8 @@ void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
         return;
     }
     m_pGlobalData->m_userName = ui->editUserName->text().trimmed();
-    m_pGlobalData->m_password = ui->editPwd->text().trimmed();
+    // Exactly what was sent: a trimmed copy would fail every automatic sign-in after this one.
+    m_pGlobalData->m_password = ui->editPwd->text();
     m_pGlobalData->m_bRememberPwd = ui->checkBtnAutoPwd->isChecked();
     m_pGlobalData->saveSettings();
     emit login_success();

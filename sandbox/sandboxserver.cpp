@@ -246,6 +246,14 @@ QString SandboxServer::lastSmsCode() const
     return sms ? sms->code : QString();
 }
 
+bool SandboxServer::setPassword(const QString &mobile, const QString &password)
+{
+    SandboxUser *user = d->state.accounts.find(mobile);
+    if (user)
+        user->password = password;
+    return user;
+}
+
 std::optional<TokenPair> SandboxServer::issueTokens(const QString &mobile)
 {
     if (!d->state.accounts.find(mobile))

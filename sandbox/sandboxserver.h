@@ -58,6 +58,8 @@ public:
     bool confirmScene(const QString &sceneId, const QString &mobile);
     bool unbindScene(const QString &sceneId);
     QString lastSmsCode() const;
+    // Changes a known user's password; false for an unknown mobile.
+    bool setPassword(const QString &mobile, const QString &password);
     // Tokens for a known user without a sign-in request (for browser tests).
     std::optional<TokenPair> issueTokens(const QString &mobile);
     QStringList beacons() const;

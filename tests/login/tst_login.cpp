@@ -95,6 +95,34 @@ private slots:
         QCOMPARE(log.linesContaining(secretsOf(data, fixture, "demo123")), QStringList());
     }
 
+    void passwordIsStoredAsSent()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.server.setPassword("13800000000", " demo 123 "));
+        {
+            GlobalData data(fixture.dataDir());
+            StartUpWindow dialog(&data);
+            dialog.show();
+            click(&dialog, "btnPwdMode");
+            auto *page = dialog.findChild<PwdLoginWidget *>();
+            QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
+            QTest::keyClicks(child<QLineEdit>(page, "editPwd"), " demo 123 ");
+            child<QCheckBox>(page, "checkBtnAutoPwd")->setChecked(true);
+            click(page, "btnPwdLogin");
+            QTRY_VERIFY(data.m_bIsLogin);
+            QCOMPARE(data.m_password, QString(" demo 123 "));
+        }
+        // The next start's automatic sign-in sends the same password and gets in.
+        QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
+        saved.insert("isautologin", 1);
+        fixture.writeSettings(QJsonDocument(saved).toJson());
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QTRY_VERIFY_WITH_TIMEOUT(data.m_bIsLogin, 10000);
+        QVERIFY(fixture.server.requestsTo("/v2/oauth/token").last().body.contains("&password=%20demo%20123%20&"));
+    }
+
     void passwordFailures_data()
     {
         QTest::addColumn<QString>("user");
