@@ -47,8 +47,10 @@ const QString loginTitle = u"^登录$"_s;
 const QString mainTitle = u"^Verdo云财务软件$"_s;
 const QString mobile = u"13800000000"_s;
 const QString password = u"demo123"_s;
-// Short enough that the program refreshes its token every few seconds all day long.
-constexpr int tokenLifetime = 6;
+// The program refreshes at half the lifetime, and never more often than every 30 s: this lifetime puts the
+// refreshes exactly on that floor, so the day sees one every 30 s and no token runs out between two.
+constexpr int tokenLifetime = 60;
+constexpr int refreshInterval = tokenLifetime / 2 * 1000;
 constexpr int pageTimeout = 30000;
 constexpr int startTimeout = 60000;
 
@@ -522,7 +524,7 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
                u"the report did not load: "_s + page(reportStatus).toString());
 
     // The sandbox's own refresh replies, several since sign-in.
-    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= 2, pageTimeout, u"fewer than two refresh grants"_s);
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= 2, 3 * refreshInterval, u"fewer than two refresh grants"_s);
 
     // Two refreshes answered with tokens the test knows: the program must send the newest refresh token and
     // put the newest access token on the page's data requests.
@@ -540,8 +542,7 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
     };
     const auto nextRefresh = [this] {
         const qsizetype before = tokenGrants(u"refresh_token"_s).size();
-        return QTest::qWaitFor([&] { return tokenGrants(u"refresh_token"_s).size() > before; },
-                               4 * tokenLifetime * 1000);
+        return QTest::qWaitFor([&] { return tokenGrants(u"refresh_token"_s).size() > before; }, 2 * refreshInterval);
     };
     QVERIFY2(nextRefresh(), qPrintable(at(u"the token is no longer refreshed"_s)));
     const TokenPair first = mint(tokenLifetime);
