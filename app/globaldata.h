@@ -46,6 +46,7 @@ public:
     QSharedMemory *m_pSharedMemory = nullptr;
 
 private:
+    void removeSaveLeftovers() const;
     void loadSettings();
     void ensureDownloadFolder();
     void loadStyleSheet();

@@ -40,7 +40,9 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
         ui->editPwd->setText(m_pGlobalData->m_password);
         ui->checkBtnAutoPwd->setChecked(true);
     }
-    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin)
+    // A remembered password that could not be read back is empty: the user types it, nothing is sent.
+    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin
+        && !m_pGlobalData->m_password.isEmpty())
         on_btnPwdLogin_clicked();
 }
 
