@@ -144,6 +144,7 @@ private slots:
     void stage12_logOutEndsProcess();
     void stage13_autoLoginAtNextStart();
     void stage14_noRefusalNoSecret();
+    void stage15_refusedRefreshesEndTheSession();
 
 private:
     QString at(const QString &what) const;
@@ -643,6 +644,30 @@ void TestE2e::stage14_noRefusalNoSecret()
         QVERIFY2(!log.contains(secret.toUtf8()), qPrintable(at(u"a secret in the program's output"_s)));
         QVERIFY2(!settingsText.contains(secret.toUtf8()), qPrintable(at(u"a secret in the settings file"_s)));
     }
+}
+
+void TestE2e::stage15_refusedRefreshesEndTheSession()
+{
+    // The server refuses the refresh token three times in a row: the session is over.
+    const QJsonObject refused{{u"error"_s, u"invalid_grant"_s}};
+    Fault refusal = Fault::reply(400, QJsonDocument(refused).toJson());
+    refusal.times = 3;
+    m_server.queueFault(u"/v2/oauth/token"_s, refusal);
+    const qsizetype refreshes = tokenGrants(u"refresh_token"_s).size();
+    const qsizetype passwordGrants = tokenGrants(u"password"_s).size();
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= refreshes + 3, 3 * refreshInterval,
+               u"fewer than three refresh grants"_s);
+    WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
+    WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after the session ended"_s);
+    screenshot(u"15-session-ended"_s);
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+    QVERIFY2(m_client.log().contains("session ended by the server"),
+             qPrintable(at(u"the program did not say why the session ended"_s)));
+    // Automatic sign-in is on, yet the dialog waits for the user.
+    QTest::qWait(3000);
+    QCOMPARE(tokenGrants(u"password"_s).size(), passwordGrants);
+    QCOMPARE(tokenGrants(u"refresh_token"_s).size(), refreshes + 3);
+    QVERIFY(shows(loginTitle));
 }
 
 QTEST_MAIN(TestE2e)

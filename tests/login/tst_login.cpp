@@ -43,6 +43,13 @@ class TestLogin : public QObject
     {
         QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
     }
+    // Shows the dialog and picks a sign-in mode; the mode's page.
+    template <typename Page> static Page *openPage(StartUpWindow &dialog, const char *modeButton)
+    {
+        dialog.show();
+        click(&dialog, modeButton);
+        return dialog.findChild<Page *>();
+    }
     // The secrets of a sign-in: none may reach the log.
     static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
     {
@@ -231,6 +238,30 @@ private slots:
         QVERIFY(saved.value("p").toString() != "demo123");
     }
 
+    void afterTheServerEndedTheSessionTheUserSignsInByHand()
+    {
+        ClientFixture fixture;
+        fixture.writeSettings(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})");
+        GlobalData data(fixture.dataDir());
+        data.m_bSessionEnded = true;
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(child<QPushButton>(&dialog, "btnPwdMode")->isChecked());
+        QVERIFY(!dialog.findChild<MicroMsgLoginWidget *>());
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        auto *error = child<QLabel>(page, "labelPwdError");
+        QCOMPARE(error->text(), QString("登录已过期，请重新登录"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(child<QLineEdit>(page, "editUserName")->text(), QString("13800000000"));
+        QTest::qWait(300);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
+        QVERIFY(dialog.isVisible());
+
+        click(page, "btnPwdLogin");
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+    }
+
     void smsSignIn()
     {
         ClientFixture fixture;
@@ -409,9 +440,7 @@ private slots:
         }
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        click(&dialog, "btnSmsMode");
-        auto *page = dialog.findChild<SmsLoginWidget *>();
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
         page->setCountdownInterval(50);
         auto *send = child<QPushButton>(page, "btnSendSms");
         auto *error = child<QLabel>(page, "labelLoginError");
@@ -445,9 +474,7 @@ private slots:
         fixture.server.queueFault("/v2/api/register", Fault::delay(500));
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        click(&dialog, "btnSmsMode");
-        auto *page = dialog.findChild<SmsLoginWidget *>();
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
         page->setCountdownInterval(50);
         auto *send = child<QPushButton>(page, "btnSendSms");
         QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
@@ -488,9 +515,7 @@ private slots:
         ClientFixture fixture;
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        click(&dialog, "btnSmsMode");
-        auto *page = dialog.findChild<SmsLoginWidget *>();
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
         QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
         click(page, "btnSendSms");
         QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
