@@ -21,10 +21,11 @@ QString forPageLoad(int netError)
 {
     // Chromium groups its codes by hundreds: -1xx connection, -2xx certificate, -3xx HTTP.
     constexpr int aborted = -3;
+    constexpr int blockedByClient = -20;
     constexpr int timedOut = -7;
     constexpr int networkChanged = -21;
     constexpr int emptyResponse = -324; // the server closed the connection without a word
-    if (netError == aborted || netError >= 0)
+    if (netError == aborted || netError == blockedByClient || netError >= 0)
         return {};
     if (netError == timedOut || netError == networkChanged || netError == emptyResponse
         || (netError <= -100 && netError > -200))

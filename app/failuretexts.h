@@ -11,7 +11,8 @@ QString untrustedCertificate();
 QString unrecognised();
 
 // For a page load that failed with Chromium's network error code (negative, e.g. -102 for a refused
-// connection); empty for a navigation that was only stopped or replaced, which needs no words.
+// connection); empty for a navigation that was stopped, replaced or blocked by the client itself, which needs
+// no words.
 QString forPageLoad(int netError);
 
 } // namespace FailureText

@@ -87,7 +87,10 @@ void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QS
     m_outage = Outage::LoadFailed;
     m_failedUrl = QUrl(failedUrl);
     m_notice->showNotice(words, QStringLiteral("重试"));
-    scheduleRetry();
+    // Only a service out of reach can come back by itself; the other failures wait for the user.
+    ++m_outageSerial;
+    if (words == FailureText::unreachable())
+        scheduleRetry();
 }
 
 void VerdoWebView::onRenderProcessTerminated(int exitCode)
@@ -114,8 +117,8 @@ void VerdoWebView::tryAgain()
 
 void VerdoWebView::scheduleRetry()
 {
-    // A retry that was due for an earlier outage does not run twice.
-    const int serial = ++m_outageSerial;
+    // A retry that was due for an earlier outage does not run.
+    const int serial = m_outageSerial;
     m_reloadRetry.retryLater(this, [this, serial] {
         if (serial == m_outageSerial)
             tryAgain();

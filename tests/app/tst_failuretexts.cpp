@@ -24,7 +24,8 @@ private slots:
         QTest::newRow("closed without a reply") << -324 << unreachable;
         QTest::newRow("certificate authority invalid") << -202 << "服务器证书不受信任";
         QTest::newRow("invalid response") << -320 << "服务器返回了无法识别的数据";
-        QTest::newRow("blocked by client") << -20 << "页面加载失败";
+        QTest::newRow("blocked by the client") << -20 << "";
+        QTest::newRow("blocked by the response") << -27 << "页面加载失败";
         QTest::newRow("cache miss") << -400 << "页面加载失败";
     }
     void forPageLoad()
