@@ -16,6 +16,7 @@ static const char settingsFileName[] = "VerdoApp.dat";
 GlobalData::GlobalData(const QString &dataDir)
     : m_dataDir(dataDir)
 {
+    removeSaveLeftovers();
     loadSettings();
     ensureDownloadFolder();
     loadStyleSheet();
@@ -26,6 +27,17 @@ GlobalData::~GlobalData() = default;
 QString GlobalData::settingsFilePath() const
 {
     return m_dataDir + u'/' + QLatin1String(settingsFileName);
+}
+
+void GlobalData::removeSaveLeftovers() const
+{
+    // A save killed between writing its temporary file and renaming it leaves the file behind; only this
+    // copy of the program writes here, so any such file is a leftover.
+    QDir dir(m_dataDir);
+    const QStringList leftovers =
+        dir.entryList({QLatin1String(settingsFileName) + QStringLiteral(".??????")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : leftovers)
+        dir.remove(name);
 }
 
 static bool readFlag(const QJsonValue &value)

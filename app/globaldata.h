@@ -23,6 +23,9 @@ public:
     QString settingsFilePath() const;
 
     bool m_bIsLogin = false;
+    // The server ended the last session of this run (never saved): the login dialog says so and signs in
+    // only when the user asks, whatever the settings say.
+    bool m_bSessionEnded = false;
     UserToken m_userToken;
     QString m_styleFileName = QStringLiteral("mystyle.css");
     QString m_encryptASID;
@@ -46,6 +49,7 @@ public:
     QSharedMemory *m_pSharedMemory = nullptr;
 
 private:
+    void removeSaveLeftovers() const;
     void loadSettings();
     void ensureDownloadFolder();
     void loadStyleSheet();

@@ -66,11 +66,8 @@ int main(int argc, char *argv[])
     globalData.m_version = version;
 
     // A session the server ends leads back to the login dialog, which says why.
-    bool sessionEnded = false;
     for (;;) {
         StartUpWindow login(&globalData);
-        if (sessionEnded)
-            login.showSessionEnded();
         login.exec();
         login.close();
         if (!globalData.m_bIsLogin)
@@ -78,7 +75,7 @@ int main(int argc, char *argv[])
         const int code = runSession(&globalData);
         if (code != SessionView::sessionEndedExitCode)
             return code;
-        sessionEnded = true;
+        globalData.m_bSessionEnded = true;
         globalData.m_bIsLogin = false;
         globalData.m_userToken.setAccessToken({});
         globalData.m_userToken.setRefreshToken({});

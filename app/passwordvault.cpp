@@ -174,13 +174,12 @@ std::optional<QString> PasswordVault::unprotect(const QString &stored) const
 {
     if (!sodiumReady())
         return std::nullopt;
-    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+    if (!hasProtectedForm(stored))
         return std::nullopt;
     const QByteArray key = readKey();
     if (key.isEmpty())
         return std::nullopt;
-    const QByteArray &sealed = *decoded;
+    const QByteArray sealed = QByteArray::fromBase64(stored.toLatin1());
     const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
     const qsizetype boxSize = sealed.size() - qsizetype(crypto_secretbox_NONCEBYTES);
     QByteArray message(boxSize - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
@@ -190,4 +189,17 @@ std::optional<QString> PasswordVault::unprotect(const QString &stored) const
         != 0)
         return std::nullopt;
     return QString::fromUtf8(message);
+}
+
+bool PasswordVault::hasProtectedForm(const QString &stored)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() >= qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES);
+}
+
+QString PasswordVault::unprotectOrKeep(const QString &stored) const
+{
+    if (const std::optional<QString> password = unprotect(stored))
+        return *password;
+    return hasProtectedForm(stored) ? QString() : stored;
 }

@@ -22,8 +22,11 @@ public:
     QString protect(const QString &password) const;
     // The password, or nothing when the value was not protected with this user's key.
     std::optional<QString> unprotect(const QString &stored) const;
-    // A value that does not unprotect is a clear-text password written by an earlier version.
-    QString unprotectOrKeep(const QString &stored) const { return unprotect(stored).value_or(stored); }
+    // A value that does not unprotect is a clear-text password written by an earlier version, unless it has the
+    // protected form: then its key is gone, and it is no password at all (empty), never one to send.
+    QString unprotectOrKeep(const QString &stored) const;
+    // Strict Base64 of at least a nonce and a tag: what protect() writes, whether or not this key opens it.
+    static bool hasProtectedForm(const QString &stored);
 
 private:
     QByteArray readKey() const;

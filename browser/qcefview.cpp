@@ -82,6 +82,14 @@ QCefView::QCefView(QWidget *parent)
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &QCefView::forwardContextMenu);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &QCefView::reportLoading);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                qCInfo(lcBrowserLayer) << "render process ended" << status << exitCode;
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                m_clientScriptChecks = clientScriptChecksAfterRestart;
+                onRenderProcessTerminated(exitCode);
+            });
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
     connectPageTools();
 
@@ -145,6 +153,11 @@ QUrl QCefView::url() const
     return m_page->url();
 }
 
+qint64 QCefView::renderProcessPid() const
+{
+    return m_page->renderProcessPid();
+}
+
 void QCefView::onLoadingStateChanged(bool, bool, bool) {}
 
 void QCefView::onLoadStart() {}
@@ -152,6 +165,8 @@ void QCefView::onLoadStart() {}
 void QCefView::onLoadEnd(int, long) {}
 
 void QCefView::onLoadError(int, const QString &, const QString &) {}
+
+void QCefView::onRenderProcessTerminated(int) {}
 
 void QCefView::onQCefUrlRequest(const QString &) {}
 
@@ -202,8 +217,32 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
         qCInfo(lcBrowserLayer) << "load error" << info.errorCode() << info.errorString();
         onLoadError(info.errorCode(), info.errorString(), info.url().toString());
     }
-    onLoadEnd(hasHttpStatus ? info.errorCode() : (succeeded ? 200 : 0), 0);
+    const int status = hasHttpStatus ? info.errorCode() : (succeeded ? 200 : 0);
+    if (status == 200 && m_clientScriptChecks > 0) {
+        confirmClientScript();
+        return;
+    }
+    onLoadEnd(status, 0);
     reportLoadingState(false);
+}
+
+void QCefView::confirmClientScript()
+{
+    // The first pages of a renderer started after a crash sometimes come without the client script; such a
+    // page could never reach the client, so it is loaded again.
+    m_page->runJavaScript(QStringLiteral("typeof window.QCefClient"), QWebEngineScript::MainWorld,
+                          [this](const QVariant &type) {
+                              const bool missing = type.toString() != u"object";
+                              --m_clientScriptChecks;
+                              if (!missing)
+                                  m_clientScriptChecks = 0;
+                              onLoadEnd(missing ? 0 : 200, 0);
+                              reportLoadingState(false);
+                              if (missing && m_clientScriptChecks > 0) {
+                                  qCInfo(lcBrowserLayer) << "page came without the client script; loading it again";
+                                  m_page->triggerAction(QWebEnginePage::Reload);
+                              }
+                          });
 }
 
 void QCefView::reportLoadingState(bool isLoading)

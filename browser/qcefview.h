@@ -56,6 +56,8 @@ public:
     QAction *editAction(EditAction action) const;
     // The link under the last right-click; empty when there was none.
     QUrl contextLinkUrl() const;
+    // The process that renders the page; 0 while none runs.
+    qint64 renderProcessPid() const;
 
 signals:
     // activeMatch counts from 1; both are 0 when nothing matched.
@@ -73,6 +75,9 @@ protected slots:
     virtual void onLoadEnd(int httpStatusCode, long frameKind);
     // Failures other than an HTTP status (errorCode is Chromium's net error, e.g. -102); onLoadEnd follows.
     virtual void onLoadError(int errorCode, const QString &errorText, const QString &failedUrl);
+    // The process that rendered the page ended other than by a normal exit (crashed or killed); the view
+    // shows nothing until the page is loaded again. exitCode is the process's exit code or signal.
+    virtual void onRenderProcessTerminated(int exitCode);
     // A "qcef://" link the user followed; such addresses are never loaded.
     virtual void onQCefUrlRequest(const QString &url);
     // Part of the interface only; Qt WebEngine has no such query channel, so it never fires.
@@ -95,6 +100,7 @@ private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
     void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
+    void confirmClientScript();
     void announceDownload(QWebEngineDownloadRequest *request);
     void reportLoadingState(bool isLoading);
     void forwardContextMenu(const QPoint &position);
@@ -106,4 +112,7 @@ private:
     BrowserPage *m_page;
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
+    // Loads still to be checked for the client script after the renderer was restarted.
+    static constexpr int clientScriptChecksAfterRestart = 3;
+    int m_clientScriptChecks = 0;
 };

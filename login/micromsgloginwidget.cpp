@@ -19,6 +19,7 @@
 #include <QNetworkReply>
 #include <QPixmap>
 #include <QTimerEvent>
+#include <QUrlQuery>
 
 MicroMsgLoginWidget::MicroMsgLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
@@ -28,6 +29,7 @@ MicroMsgLoginWidget::MicroMsgLoginWidget(StartUpWindow *parent)
 {
     ui->setupUi(this);
     ui->labelError->hide();
+    ui->btnRefreshQr->hide();
     QDir().mkpath(AppPaths::tmpDir());
 
     connect(this, &MicroMsgLoginWidget::AuthCodeSign, this, &MicroMsgLoginWidget::on_AuthCodeSign);
@@ -84,7 +86,7 @@ void MicroMsgLoginWidget::timerEvent(QTimerEvent *event)
 void MicroMsgLoginWidget::restartPollTimer()
 {
     stopPollTimer();
-    if (!m_pGlobalData->m_bIsLogin)
+    if (!m_pGlobalData->m_bIsLogin && ui->btnRefreshQr->isHidden())
         m_pollTimerId = startTimer(m_pollIntervalMs, Qt::CoarseTimer);
 }
 
@@ -116,19 +118,54 @@ void MicroMsgLoginWidget::on_AuthCodeSign()
     m_pendingRequests.post(buildFormRequest(address, SignIn::headers()), body, TokenExchange);
 }
 
+static QString expiredText()
+{
+    return QStringLiteral("二维码已失效，点击刷新");
+}
+
+void MicroMsgLoginWidget::showRefreshPanel(const QString &text)
+{
+    // The old code is gone from view, so nobody scans a scene that can no longer sign anyone in.
+    stopPollTimer();
+    ui->labelErWeiMa->clear();
+    ui->btnRefreshQr->setText(text);
+    ui->btnRefreshQr->show();
+    ui->btnRefreshQr->raise();
+}
+
+void MicroMsgLoginWidget::on_btnRefreshQr_clicked()
+{
+    ui->btnRefreshQr->hide();
+    ui->labelError->hide();
+    m_qrImageRetry.reset();
+    m_sceneId.clear();
+    requestQrToken();
+}
+
 void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
 {
     if (picture.size() < 30) {
-        // Not a picture: ask again, a little later each time, and give up after a few tries. The page stays
-        // usable; the user can pick another mode.
-        m_qrImageRetry.retryLater(this, [this] { emit GetWxQrCodeImage(); });
+        // Not a picture: ask again, a little later each time; after a few tries the code counts as lost.
+        if (!m_qrImageRetry.retryLater(this, [this] { emit GetWxQrCodeImage(); }))
+            showRefreshPanel(expiredText());
         return;
     }
     m_qrImageRetry.reset();
     QPixmap pixmap;
-    pixmap.loadFromData(picture);
+    if (!pixmap.loadFromData(picture)) {
+        showRefreshPanel(expiredText());
+        return;
+    }
     ui->labelErWeiMa->setPixmap(pixmap);
     restartPollTimer();
+}
+
+bool MicroMsgLoginWidget::isStale(RequestKind kind, const QNetworkReply *reply) const
+{
+    // Answers about a scene that was replaced by a fresh code no longer concern the page.
+    if (kind != QrImage && kind != ScanCheck)
+        return false;
+    return QUrlQuery(reply->url()).queryItemValue(QStringLiteral("sceneid"), QUrl::FullyDecoded) != m_sceneId;
 }
 
 void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
@@ -138,68 +175,76 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
     const ReplyValue result = readReply(reply);
     if (result.reportsError())
         qCDebug(lcLogin).noquote() << "请求失败。" << result.errorText;
-
-    switch (result.status) {
-    case 200:
-        break;
-    case 400:
+    if (result.status == 400)
         qCDebug(lcLogin) << "400 faild.";
-        return;
-    case 302:
+    else if (result.status == 302)
         qCDebug(lcLogin).noquote() << result.redirectTarget.toString();
+    if (!kind || isStale(*kind, reply))
         return;
-    default:
-        return;
-    }
-    if (!kind)
-        return;
-    if (*kind == QrImage) {
-        showQrImage(result.body);
-        return;
-    }
-    if (!result.isJson()) {
-        qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << result.jsonError;
-        return;
-    }
-    qCDebug(lcLogin).noquote() << SecretMask::jsonBody(QString::fromUtf8(result.body),
-                                                       {"state", "access_token", "refresh_token", "AuthCode"});
-    if (!result.object || result.object->isEmpty())
-        return;
-    handleJsonReply(*kind, *result.object);
-}
-
-void MicroMsgLoginWidget::handleJsonReply(RequestKind kind, const QJsonObject &reply)
-{
-    switch (kind) {
-    case QrToken:
-        if (reply.contains(u"Data") && reply.value(u"State").toBool()) {
-            qCDebug(lcLogin) << "获取登录二维码图片地址成功。";
-            m_sceneId = reply.value(u"Data").toObject().value(u"SceneId").toVariant().toString();
-            emit GetWxQrCodeImage();
-        }
-        break;
-    case ScanCheck: {
-        stopPollTimer();
-        const QString state = reply.value(u"state").toString();
-        if (state.isEmpty())
-            break;
-        if (state == u"timeout" || state == u"false") {
-            restartPollTimer();
-        } else if (state == u"unbind") {
-            ui->labelError->show();
-            ui->labelError->raise();
+    if (result.status == 200 && *kind != QrImage) {
+        if (result.isJson()) {
+            qCDebug(lcLogin).noquote() << SecretMask::jsonBody(QString::fromUtf8(result.body),
+                                                               {"state", "access_token", "refresh_token", "AuthCode"});
         } else {
-            m_authCode = state;
-            emit AuthCodeSign();
+            qCDebug(lcLogin).noquote() << "解析接口返回值失败。" << result.jsonError;
         }
-        break;
     }
-    case TokenExchange:
-        applyTokenReply(reply, *m_pGlobalData);
-        if (m_pGlobalData->m_bIsLogin)
-            emit login_success();
+    const bool hasObject = result.status == 200 && result.object && !result.object->isEmpty();
+
+    switch (*kind) {
+    case QrToken:
+        if (hasObject && result.object->contains(u"Data") && result.object->value(u"State").toBool()) {
+            qCDebug(lcLogin) << "获取登录二维码图片地址成功。";
+            m_sceneId = result.object->value(u"Data").toObject().value(u"SceneId").toVariant().toString();
+            emit GetWxQrCodeImage();
+        } else {
+            showRefreshPanel(expiredText());
+        }
         break;
     case QrImage:
+        if (result.status == 200)
+            showQrImage(result.body);
+        else
+            showRefreshPanel(expiredText());
+        break;
+    case ScanCheck:
+        // An unreadable answer leaves the timer running: the next tick asks again.
+        if (hasObject)
+            readScanState(result.object->value(u"state").toString());
+        break;
+    case TokenExchange:
+        finishExchange(result);
         break;
     }
+}
+
+void MicroMsgLoginWidget::readScanState(const QString &state)
+{
+    stopPollTimer();
+    if (state.isEmpty())
+        return;
+    if (state == u"false") {
+        restartPollTimer();
+    } else if (state == u"timeout") {
+        showRefreshPanel(expiredText());
+    } else if (state == u"unbind") {
+        ui->labelError->show();
+        ui->labelError->raise();
+    } else {
+        m_authCode = state;
+        emit AuthCodeSign();
+    }
+}
+
+void MicroMsgLoginWidget::finishExchange(const ReplyValue &result)
+{
+    if (result.status == 200 && result.object && !result.object->isEmpty())
+        applyTokenReply(*result.object, *m_pGlobalData);
+    if (m_pGlobalData->m_bIsLogin) {
+        emit login_success();
+        return;
+    }
+    // The scanned scene is used up: say why, and offer a fresh code.
+    const QString failure = SignIn::tokenReplyFailureText(result);
+    showRefreshPanel((failure.isEmpty() ? QStringLiteral("登录失败") : failure) + QStringLiteral("\n点击刷新"));
 }

@@ -7,6 +7,7 @@
 
 class GlobalData;
 class QNetworkReply;
+struct ReplyValue;
 class StartUpWindow;
 
 namespace Ui {
@@ -39,6 +40,8 @@ signals:
 
 private slots:
     void RequestFinished(QNetworkReply *reply);
+    // The panel over a lost code: a new scene and its picture.
+    void on_btnRefreshQr_clicked();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
@@ -55,7 +58,11 @@ private:
     void restartPollTimer();
     void stopPollTimer();
     void showQrImage(const QByteArray &picture);
-    void handleJsonReply(RequestKind kind, const QJsonObject &reply);
+    // Covers the code with a panel that offers a new one; polling stops while it shows.
+    void showRefreshPanel(const QString &text);
+    bool isStale(RequestKind kind, const QNetworkReply *reply) const;
+    void readScanState(const QString &state);
+    void finishExchange(const ReplyValue &result);
 
     Ui::MicroMsgLoginWidget *ui;
     GlobalData *m_pGlobalData;

@@ -40,7 +40,10 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
         ui->editPwd->setText(m_pGlobalData->m_password);
         ui->checkBtnAutoPwd->setChecked(true);
     }
-    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin)
+    // A remembered password that could not be read back is empty: the user types it, nothing is sent.
+    // Nor after the server ended the session: the user signs in again by hand.
+    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin
+        && !m_pGlobalData->m_password.isEmpty() && !m_pGlobalData->m_bSessionEnded)
         on_btnPwdLogin_clicked();
 }
 

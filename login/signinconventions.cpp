@@ -1,6 +1,7 @@
 #include "signinconventions.h"
 
 #include "endpoints.h"
+#include "failuretexts.h"
 #include "logging.h"
 #include "replyvalue.h"
 #include "secretmask.h"
@@ -54,17 +55,21 @@ bool logReply(const ReplyValue &reply, const QString &failureText, const QString
     }
 }
 
-QString tokenReplyFailureText(const ReplyValue &reply)
+QString failureText(const ReplyValue &reply, bool (*recognised)(const QJsonObject &))
 {
     if (reply.tlsFailure)
-        return QStringLiteral("服务器证书不受信任");
-    const bool unrecognised =
-        reply.tooLarge || (reply.status == 200 && !(reply.object && isUsableTokenReply(*reply.object)));
+        return FailureText::untrustedCertificate();
+    const bool unrecognised = reply.tooLarge || (reply.status == 200 && !(reply.object && recognised(*reply.object)));
     if (unrecognised)
-        return QStringLiteral("服务器返回了无法识别的数据");
+        return FailureText::unrecognised();
     if (!reply.hasResponse())
-        return QStringLiteral("无法连接服务器，请检查网络");
+        return FailureText::unreachable();
     return {};
+}
+
+QString tokenReplyFailureText(const ReplyValue &reply)
+{
+    return failureText(reply, isUsableTokenReply);
 }
 
 } // namespace SignIn

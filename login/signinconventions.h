@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QJsonObject;
 struct ReplyValue;
 
 // What the three sign-in pages share: their request headers and the first steps of handling a reply.
@@ -22,8 +23,12 @@ HeaderMap headers(const QString &withCredentials = {});
 // more is to be done with the reply (400, 302, 200 that is not JSON).
 bool logReply(const ReplyValue &reply, const QString &failureText, const QString &statusPrefix, bool logBody = false);
 
-// What to tell the user when the service was not reached, its certificate was refused, or its answer to a token
-// request is no token reply (not JSON, no access token, too large); empty when the service judged the request.
+// What to tell the user when a sign-in request failed before the service judged it: the service was not
+// reached, its certificate was refused, or its answer is none the page can read (too large, or a 200 body that
+// is not a JSON object the page recognises). Empty when the service answered and judged the request.
+QString failureText(const ReplyValue &reply, bool (*recognised)(const QJsonObject &));
+
+// The same for a token request, whose answer is recognised when it is a usable token reply.
 QString tokenReplyFailureText(const ReplyValue &reply);
 
 } // namespace SignIn

@@ -65,9 +65,13 @@ void SmsLoginWidget::on_btnSendSms_clicked()
                             {QStringLiteral("IsVms"), QStringLiteral("false")},
                             {QStringLiteral("Mobile"), ui->editPhone->text()}},
                            SendCode);
-    if (!sent)
-        return;
+    // The button waits for the answer; the countdown starts only once the server confirms a code was sent.
+    if (sent)
+        ui->btnSendSms->setEnabled(false);
+}
 
+void SmsLoginWidget::startCountdown()
+{
     m_countdown = 59;
     if (m_countdownTimerId != 0)
         killTimer(m_countdownTimerId);
@@ -132,10 +136,24 @@ void SmsLoginWidget::on_AuthCodeSign_Reveive(const QString &authCode)
          TokenExchange);
 }
 
-void SmsLoginWidget::readSendCodeReply(const QJsonObject &reply)
+bool SmsLoginWidget::isSendCodeReply(const QJsonObject &reply)
 {
-    if (reply.isEmpty() || !reply.value(u"Result").toBool())
+    return reply.value(u"Result").isBool();
+}
+
+void SmsLoginWidget::readSendCodeReply(const ReplyValue &result)
+{
+    const bool confirmed = result.status == 200 && result.object && result.object->value(u"Result").toBool();
+    if (!confirmed) {
+        const QString failure = SignIn::failureText(result, isSendCodeReply);
+        showError(failure.isEmpty() ? QStringLiteral("验证码发送失败，请稍后重试") : failure);
+        ui->btnSendSms->setEnabled(true);
         return;
+    }
+    ui->labelLoginError->clear();
+    ui->labelLoginError->hide();
+    startCountdown();
+    const QJsonObject &reply = *result.object;
     const QJsonObject data = reply.value(u"Data").toObject();
     if (data.contains(u"Stamp"))
         m_stamp = data.value(u"Stamp").toString();
@@ -152,21 +170,29 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
     reply->deleteLater();
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
     const ReplyValue result = readReply(reply);
-    if (SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true) || !kind)
+    const bool handled = SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
+    if (!kind)
+        return;
+    if (*kind == SendCode) {
+        readSendCodeReply(result);
+        return;
+    }
+    const QString failure = *kind == TokenExchange
+                                ? SignIn::tokenReplyFailureText(result)
+                                : SignIn::failureText(result, [](const QJsonObject &) { return true; });
+    if (!failure.isEmpty()) {
+        showError(failure);
+        return;
+    }
+    if (handled)
         return;
 
     if (result.status == 200 && result.object) {
-        switch (*kind) {
-        case CodeSignIn:
+        if (*kind == CodeSignIn) {
             m_authCode = result.object->value(u"AuthCode").toString();
             emit AuthCodeSign(m_authCode);
-            break;
-        case TokenExchange:
+        } else {
             applyTokenReply(*result.object, *m_pGlobalData);
-            break;
-        case SendCode:
-            readSendCodeReply(*result.object);
-            break;
         }
     }
     if (*kind == TokenExchange) {

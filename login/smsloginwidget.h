@@ -7,6 +7,7 @@
 
 class GlobalData;
 class QNetworkReply;
+struct ReplyValue;
 class StartUpWindow;
 
 namespace Ui {
@@ -48,7 +49,11 @@ private:
     void showError(const QString &text);
     // Posts the form to the endpoint; false (with the error box shown) when the key resolves to nothing.
     bool post(const QString &endpointKey, const FormFields &fields, RequestKind kind);
-    void readSendCodeReply(const QJsonObject &reply);
+    // A send-code answer the page can read: it says whether a code was sent.
+    static bool isSendCodeReply(const QJsonObject &reply);
+    // Confirmed: the stamps are kept and the resend countdown starts; otherwise the button comes back with why.
+    void readSendCodeReply(const ReplyValue &result);
+    void startCountdown();
 
     Ui::SmsLoginWidget *ui;
     GlobalData *m_pGlobalData;

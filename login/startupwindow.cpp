@@ -25,7 +25,9 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
-    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin) {
+    if (m_pGlobalData->m_bSessionEnded) {
+        showSessionEnded();
+    } else if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin) {
         m_pPwdLoginWidget = new PwdLoginWidget(this);
         setLoginPage(m_pPwdLoginWidget);
         checkOnlyModeButton(1);

@@ -24,8 +24,6 @@ public:
     ~StartUpWindow() override;
 
     void setLoginPage(QWidget *page);
-    // After the server ended the last session: the password page, saying that the sign-in has expired.
-    void showSessionEnded();
 
     // Connected to each page's login_success(); not a slot, so that connection by name leaves it alone.
     void on_login_success();
@@ -49,6 +47,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // After the server ended the last session: the password page, saying that the sign-in has expired.
+    void showSessionEnded();
     void checkOnlyModeButton(int mode);
 
     Ui::StartUpWindow *ui;

@@ -33,7 +33,7 @@ void MainWindow::loadDefaultPage()
 
 void MainWindow::runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl)
 {
-    m_pWebView->runJavascript(PageScript::functionCall(function, arguments), scriptUrl, 0);
+    m_pWebView->runPageScript(PageScript::functionCall(function, arguments), scriptUrl);
 }
 
 void MainWindow::CreateNewTab(const VDMenuItem &item)

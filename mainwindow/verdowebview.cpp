@@ -1,22 +1,35 @@
 #include "verdowebview.h"
 
+#include "failuretexts.h"
 #include "globaldata.h"
 #include "jscontext.h"
 #include "logging.h"
 #include "mainwindow.h"
+#include "pagenotice.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefevent.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
+#include <QNetworkInformation>
+#include <QResizeEvent>
 
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , m_pWindow(parent)
     , jsContext(new JsContext(parent))
     , m_hosts(parent->siteHosts())
+    , m_notice(new PageNotice(this))
 {
+    connect(m_notice, &PageNotice::actionClicked, this, &VerdoWebView::tryAgain);
+    if (QNetworkInformation::loadDefaultBackend()) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability == QNetworkInformation::Reachability::Online && m_outage == Outage::LoadFailed)
+                        tryAgain();
+                });
+    }
     // The download list is a window of its own; closing it while the main window sits in the tray must not
     // end the program.
     downloadManager.setAttribute(Qt::WA_QuitOnClose, false);
@@ -54,6 +67,79 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
     emit favIconChanged(favIcon());
+    if (httpStatusCode != 200 || m_outage == Outage::None)
+        return;
+    // The page is back: what the window asked of it meanwhile runs now, after the bridge.
+    m_outage = Outage::None;
+    ++m_outageSerial;
+    m_reloadRetry.reset();
+    m_notice->hide();
+    for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
+        runJavascript(code, scriptUrl, 0);
+}
+
+void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QString &failedUrl)
+{
+    const QString words = FailureText::forPageLoad(errorCode);
+    if (words.isEmpty())
+        return;
+    qCInfo(lcBrowser).noquote() << "page not loaded:" << errorCode << errorText;
+    m_outage = Outage::LoadFailed;
+    m_failedUrl = QUrl(failedUrl);
+    m_notice->showNotice(words, QStringLiteral("重试"));
+    // Only a service out of reach can come back by itself; the other failures wait for the user.
+    ++m_outageSerial;
+    if (words == FailureText::unreachable())
+        scheduleRetry();
+}
+
+void VerdoWebView::onRenderProcessTerminated(int exitCode)
+{
+    qCWarning(lcBrowser) << "page renderer ended:" << exitCode;
+    m_outage = Outage::RendererGone;
+    ++m_outageSerial;
+    m_notice->showNotice(QStringLiteral("页面意外终止"), QStringLiteral("重新加载"));
+}
+
+void VerdoWebView::tryAgain()
+{
+    switch (m_outage) {
+    case Outage::None:
+        return;
+    case Outage::LoadFailed:
+        navigateToUrl(m_failedUrl.toString());
+        return;
+    case Outage::RendererGone:
+        reload();
+        return;
+    }
+}
+
+void VerdoWebView::scheduleRetry()
+{
+    // A retry that was due for an earlier outage does not run.
+    const int serial = m_outageSerial;
+    m_reloadRetry.retryLater(this, [this, serial] {
+        if (serial == m_outageSerial)
+            tryAgain();
+    });
+}
+
+void VerdoWebView::runPageScript(const QString &code, const QString &scriptUrl)
+{
+    if (m_outage == Outage::None) {
+        runJavascript(code, scriptUrl, 0);
+        return;
+    }
+    // A menu entry picked while the page is gone brings the page back first.
+    m_waitingScripts.append({code, scriptUrl});
+    tryAgain();
+}
+
+void VerdoWebView::resizeEvent(QResizeEvent *event)
+{
+    QCefView::resizeEvent(event);
+    m_notice->setGeometry(rect());
 }
 
 void VerdoWebView::injectBridge()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backoff.h"
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
 
@@ -7,11 +8,14 @@
 
 class JsContext;
 class MainWindow;
+class PageNotice;
 class SiteHosts;
 
 // The one browser view of the main window. After each completed page load it injects the vdClient bridge and
 // announces it with the "verdoClientReady" event; it hands the page's bridge calls to its JsContext, keeps a
-// load state shown as an icon, and passes downloads to its download list.
+// load state shown as an icon, and passes downloads to its download list. When the service cannot be reached
+// or the page's renderer dies, it says so over the page and offers to try again; scripts for the page wait
+// until it is back.
 class VerdoWebView final : public QCefView
 {
     Q_OBJECT
@@ -24,6 +28,14 @@ public:
     void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
 
+    // Runs a script of the window's in the page, or, while the view has no page, as soon as it has one again.
+    void runPageScript(const QString &code, const QString &scriptUrl);
+
+    // A page that could not be reached is tried again after these delays, and at once when the network comes
+    // back where the platform reports it; tests may shorten them.
+    static constexpr Backoff reloadRetryPolicy{2000, 2, 60000, Backoff::unlimited};
+    void setReloadRetry(const Backoff &policy) { m_reloadRetry = policy; }
+
 signals:
     void favIconChanged(const QIcon &icon);
     void updateDownloadProgress();
@@ -31,6 +43,8 @@ signals:
 protected slots:
     void onLoadStart() override;
     void onLoadEnd(int httpStatusCode, long frameKind) override;
+    void onLoadError(int errorCode, const QString &errorText, const QString &failedUrl) override;
+    void onRenderProcessTerminated(int exitCode) override;
     void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
                               const QVariantList &arguments) override;
     void onBeforeDownload(QCefDownloadItemInfo *item) override;
@@ -38,13 +52,23 @@ protected slots:
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void injectBridge();
+    enum class Outage { None, LoadFailed, RendererGone };
+    void tryAgain();
+    void scheduleRetry();
 
     int loadProgress = 0;
     MainWindow *m_pWindow;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
     const SiteHosts &m_hosts;
+    PageNotice *m_notice;
+    Outage m_outage = Outage::None;
+    int m_outageSerial = 0;
+    QUrl m_failedUrl;
+    Backoff m_reloadRetry = reloadRetryPolicy;
+    QList<std::pair<QString, QString>> m_waitingScripts; // code, script address
 };

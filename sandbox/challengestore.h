@@ -26,6 +26,8 @@ public:
     bool hasScene(const QString &sceneId) const { return m_scenes.contains(sceneId); }
     bool confirmScene(const QString &sceneId, const QString &authCode);
     bool unbindScene(const QString &sceneId);
+    // The scene runs out as on the real service: its checks answer "timeout" and its picture is gone.
+    bool expireScene(const QString &sceneId) { return m_scenes.remove(sceneId) > 0; }
     // "false" while waiting, the authorization code once (then "timeout"), "unbind", or
     // "timeout" for a scene the sandbox does not know.
     QString pollScene(const QString &sceneId);

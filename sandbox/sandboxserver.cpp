@@ -240,6 +240,11 @@ bool SandboxServer::unbindScene(const QString &sceneId)
     return d->state.challenges.unbindScene(sceneId);
 }
 
+bool SandboxServer::expireScene(const QString &sceneId)
+{
+    return d->state.challenges.expireScene(sceneId);
+}
+
 QString SandboxServer::lastSmsCode() const
 {
     const std::optional<SmsChallenge> sms = d->state.challenges.lastSms();
@@ -264,6 +269,11 @@ std::optional<TokenPair> SandboxServer::issueTokens(const QString &mobile)
 QStringList SandboxServer::beacons() const
 {
     return d->beacons;
+}
+
+void SandboxServer::clearFaults()
+{
+    d->faults.clear();
 }
 
 void SandboxServer::reset()

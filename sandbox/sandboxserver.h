@@ -50,6 +50,8 @@ public:
     // The fault applies to the next request(s) to the path (decoded or percent-encoded, letter
     // case ignored).
     void queueFault(const QString &path, const Fault &fault);
+    // Faults still queued are dropped; the service answers normally again.
+    void clearFaults();
     void setTokenLifetime(std::optional<int> seconds);
     void setReplyDelay(int ms);
     void setMenuSize(int entries);
@@ -57,6 +59,7 @@ public:
     // The scene's next scan check answers a new authorization code for the user.
     bool confirmScene(const QString &sceneId, const QString &mobile);
     bool unbindScene(const QString &sceneId);
+    bool expireScene(const QString &sceneId);
     QString lastSmsCode() const;
     // Changes a known user's password; false for an unknown mobile.
     bool setPassword(const QString &mobile, const QString &password);

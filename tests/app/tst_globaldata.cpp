@@ -138,6 +138,33 @@ private slots:
         QCOMPARE(PasswordVault().unprotect(stored), std::optional<QString>("abc"));
     }
 
+    void passwordOfTheProtectedFormWithoutItsKeyIsNone()
+    {
+        const QString sealedElsewhere =
+            PasswordVault(m_home.path() + "/other.key", QString()).protect("demo1234"); // 64 characters
+        QCOMPARE(sealedElsewhere.size(), 64);
+        writeSettings(R"({"re":1,"isautologin":1,"u":"139","p":")" + sealedElsewhere.toLatin1() + R"("})");
+        GlobalData data(m_dataDir);
+        QCOMPARE(data.m_userName, QString("139"));
+        QCOMPARE(data.m_password, QString());
+        QVERIFY(data.m_bRememberPwd && data.m_bAutoLogin);
+    }
+
+    void leftoversOfAnInterruptedSaveAreRemoved()
+    {
+        writeSettings(R"({"re":1,"u":"kept"})");
+        for (const char *name : {"VerdoApp.dat.a1B2c3", "VerdoApp.dat.ZZZZZZ", "VerdoApp.dat.bak", "other.a1B2c3"}) {
+            QFile file(m_dataDir + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"u\":\"half"); // cut short
+        }
+        GlobalData data(m_dataDir);
+        QCOMPARE(data.m_userName, QString("kept"));
+        QDir dir(m_dataDir);
+        dir.setSorting(QDir::Name);
+        QCOMPARE(dir.entryList(QDir::Files), (QStringList{"VerdoApp.dat", "VerdoApp.dat.bak", "other.a1B2c3"}));
+    }
+
     void failedWriteKeepsThePreviousFile()
     {
         const QByteArray previous = R"({"re":1,"u":"kept"})";

@@ -38,12 +38,31 @@ private slots:
         other.protect("make the key");
         QCOMPARE(other.unprotect(stored), std::nullopt);
         QCOMPARE(other.unprotectOrKeep("abc"), QString("abc"));
-        // Clear text that happens to be valid Base64 is still kept as it is.
-        QCOMPARE(other.unprotectOrKeep("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9w"),
-                 QString("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9w"));
+        // A value of the protected form whose key is gone is no password; shorter Base64 is clear text.
+        QCOMPARE(other.unprotectOrKeep(stored), QString());
+        QCOMPARE(other.unprotectOrKeep("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9w"), QString());
+        QCOMPARE(other.unprotectOrKeep("QUJDREVGR0g="), QString("QUJDREVGR0g="));
         // No key file yet: nothing unprotects and nothing is created by reading.
         QCOMPARE(PasswordVault(m_dir.filePath("none.key")).unprotect(stored), std::nullopt);
         QVERIFY(!QFile::exists(m_dir.filePath("none.key")));
+    }
+
+    void protectedForm_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("protectedForm");
+        QTest::newRow("sealed eight bytes") << PasswordVault(m_dir.filePath("e.key")).protect("12345678") << true;
+        QTest::newRow("nonce and tag only") << QString(QByteArray(40, 'x').toBase64()) << true;
+        QTest::newRow("one byte short") << QString(QByteArray(39, 'x').toBase64()) << false;
+        QTest::newRow("clear text") << QString("demo123") << false;
+        QTest::newRow("long clear text") << QString("my password is long enough to be sealed, but has spaces") << false;
+        QTest::newRow("empty") << QString() << false;
+    }
+    void protectedForm()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, protectedForm);
+        QCOMPARE(PasswordVault::hasProtectedForm(stored), protectedForm);
     }
 
     void damagedKeyIsReplaced_data()

@@ -47,8 +47,10 @@ const QString loginTitle = u"^登录$"_s;
 const QString mainTitle = u"^Verdo云财务软件$"_s;
 const QString mobile = u"13800000000"_s;
 const QString password = u"demo123"_s;
-// Short enough that the program refreshes its token every few seconds all day long.
-constexpr int tokenLifetime = 6;
+// The program refreshes at half the lifetime, and never more often than every 30 s: this lifetime puts the
+// refreshes exactly on that floor, so the day sees one every 30 s and no token runs out between two.
+constexpr int tokenLifetime = 60;
+constexpr int refreshInterval = tokenLifetime / 2 * 1000;
 constexpr int pageTimeout = 30000;
 constexpr int startTimeout = 60000;
 
@@ -142,6 +144,7 @@ private slots:
     void stage12_logOutEndsProcess();
     void stage13_autoLoginAtNextStart();
     void stage14_noRefusalNoSecret();
+    void stage15_refusedRefreshesEndTheSession();
 
 private:
     QString at(const QString &what) const;
@@ -522,7 +525,7 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
                u"the report did not load: "_s + page(reportStatus).toString());
 
     // The sandbox's own refresh replies, several since sign-in.
-    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= 2, pageTimeout, u"fewer than two refresh grants"_s);
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= 2, 3 * refreshInterval, u"fewer than two refresh grants"_s);
 
     // Two refreshes answered with tokens the test knows: the program must send the newest refresh token and
     // put the newest access token on the page's data requests.
@@ -540,8 +543,7 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
     };
     const auto nextRefresh = [this] {
         const qsizetype before = tokenGrants(u"refresh_token"_s).size();
-        return QTest::qWaitFor([&] { return tokenGrants(u"refresh_token"_s).size() > before; },
-                               4 * tokenLifetime * 1000);
+        return QTest::qWaitFor([&] { return tokenGrants(u"refresh_token"_s).size() > before; }, 2 * refreshInterval);
     };
     QVERIFY2(nextRefresh(), qPrintable(at(u"the token is no longer refreshed"_s)));
     const TokenPair first = mint(tokenLifetime);
@@ -642,6 +644,30 @@ void TestE2e::stage14_noRefusalNoSecret()
         QVERIFY2(!log.contains(secret.toUtf8()), qPrintable(at(u"a secret in the program's output"_s)));
         QVERIFY2(!settingsText.contains(secret.toUtf8()), qPrintable(at(u"a secret in the settings file"_s)));
     }
+}
+
+void TestE2e::stage15_refusedRefreshesEndTheSession()
+{
+    // The server refuses the refresh token three times in a row: the session is over.
+    const QJsonObject refused{{u"error"_s, u"invalid_grant"_s}};
+    Fault refusal = Fault::reply(400, QJsonDocument(refused).toJson());
+    refusal.times = 3;
+    m_server.queueFault(u"/v2/oauth/token"_s, refusal);
+    const qsizetype refreshes = tokenGrants(u"refresh_token"_s).size();
+    const qsizetype passwordGrants = tokenGrants(u"password"_s).size();
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= refreshes + 3, 3 * refreshInterval,
+               u"fewer than three refresh grants"_s);
+    WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
+    WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after the session ended"_s);
+    screenshot(u"15-session-ended"_s);
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+    QVERIFY2(m_client.log().contains("session ended by the server"),
+             qPrintable(at(u"the program did not say why the session ended"_s)));
+    // Automatic sign-in is on, yet the dialog waits for the user.
+    QTest::qWait(3000);
+    QCOMPARE(tokenGrants(u"password"_s).size(), passwordGrants);
+    QCOMPARE(tokenGrants(u"refresh_token"_s).size(), refreshes + 3);
+    QVERIFY(shows(loginTitle));
 }
 
 QTEST_MAIN(TestE2e)

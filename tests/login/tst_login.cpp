@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Receives what the program hands to the desktop's browser.
@@ -35,10 +36,19 @@ class TestLogin : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_keys;
+
     template <typename T> static T *child(QWidget *parent, const char *name) { return parent->findChild<T *>(name); }
     static void click(QWidget *parent, const char *button)
     {
         QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
+    }
+    // Shows the dialog and picks a sign-in mode; the mode's page.
+    template <typename Page> static Page *openPage(StartUpWindow &dialog, const char *modeButton)
+    {
+        dialog.show();
+        click(&dialog, modeButton);
+        return dialog.findChild<Page *>();
     }
     // The secrets of a sign-in: none may reach the log.
     static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
@@ -207,38 +217,77 @@ private slots:
     void automaticSignIn_data()
     {
         QTest::addColumn<QByteArray>("settings");
-        QTest::addColumn<bool>("signsIn");
+        QTest::addColumn<bool>("passwordPage");
+        QTest::addColumn<QString>("password");
         // A clear-text "p" is what earlier versions wrote.
         QTest::newRow("remembered, auto, clear-text password")
-            << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})") << true;
+            << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})") << true << "demo123";
         QTest::newRow("auto without remember")
-            << QByteArray(R"({"re":0,"isautologin":1,"u":"13800000000","p":"demo123"})") << false;
+            << QByteArray(R"({"re":0,"isautologin":1,"u":"13800000000","p":"demo123"})") << false << "";
+        // Sealed with a key this user no longer has: no password, and never sent as one.
+        const QByteArray sealed = PasswordVault(m_keys.filePath("gone.key"), QString()).protect("demo1234").toLatin1();
+        QTest::newRow("remembered, auto, password sealed with a lost key")
+            << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":")" + sealed + R"("})") << true << "";
     }
     void automaticSignIn()
     {
         QFETCH(QByteArray, settings);
-        QFETCH(bool, signsIn);
+        QFETCH(bool, passwordPage);
+        QFETCH(QString, password);
         ClientFixture fixture;
         fixture.writeSettings(settings);
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        QCOMPARE(child<QPushButton>(&dialog, "btnPwdMode")->isChecked(), signsIn);
-        QCOMPARE(child<QPushButton>(&dialog, "btnMicroMsgMode")->isChecked(), !signsIn);
+        QCOMPARE(child<QPushButton>(&dialog, "btnPwdMode")->isChecked(), passwordPage);
+        QCOMPARE(child<QPushButton>(&dialog, "btnMicroMsgMode")->isChecked(), !passwordPage);
         dialog.show();
-        if (!signsIn) {
+        if (!passwordPage) {
             QVERIFY(dialog.findChild<MicroMsgLoginWidget *>());
             QVERIFY(!dialog.findChild<PwdLoginWidget *>());
             return;
         }
         auto *page = dialog.findChild<PwdLoginWidget *>();
-        QCOMPARE(child<QLineEdit>(page, "editPwd")->text(), QString("demo123"));
+        QCOMPARE(child<QLineEdit>(page, "editUserName")->text(), QString("13800000000"));
+        QCOMPARE(child<QLineEdit>(page, "editPwd")->text(), password);
         QVERIFY(child<QCheckBox>(page, "checkBtnAutoPwd")->isChecked());
+        if (password.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(dialog.isVisible());
+            QVERIFY(child<QLabel>(page, "labelPwdError")->isHidden());
+            QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
+            return;
+        }
         QTRY_VERIFY(!dialog.isVisible());
         QVERIFY(data.m_bIsLogin);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").last().formFields().value("password"), password);
         // The next save stores the password protected.
         const QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
         QCOMPARE(saved.value("re").toInt(), 1);
         QVERIFY(saved.value("p").toString() != "demo123");
+    }
+
+    void afterTheServerEndedTheSessionTheUserSignsInByHand()
+    {
+        ClientFixture fixture;
+        fixture.writeSettings(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})");
+        GlobalData data(fixture.dataDir());
+        data.m_bSessionEnded = true;
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(child<QPushButton>(&dialog, "btnPwdMode")->isChecked());
+        QVERIFY(!dialog.findChild<MicroMsgLoginWidget *>());
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        auto *error = child<QLabel>(page, "labelPwdError");
+        QCOMPARE(error->text(), QString("登录已过期，请重新登录"));
+        QVERIFY(error->isVisible());
+        QCOMPARE(child<QLineEdit>(page, "editUserName")->text(), QString("13800000000"));
+        QTest::qWait(300);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
+        QVERIFY(dialog.isVisible());
+
+        click(page, "btnPwdLogin");
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
     }
 
     void smsSignIn()
@@ -379,9 +428,235 @@ private slots:
         QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries);
         QTest::qWait(2 * retryMs);
         QCOMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), allTries);
+        // The code counts as lost; the panel offers a fresh one.
+        QCOMPARE(child<QPushButton>(dialog.findChild<MicroMsgLoginWidget *>(), "btnRefreshQr")->text(),
+                 QString("二维码已失效，点击刷新"));
+        QVERIFY(child<QPushButton>(dialog.findChild<MicroMsgLoginWidget *>(), "btnRefreshQr")->isVisible());
         // The user can still pick another mode.
         click(&dialog, "btnPwdMode");
         QVERIFY(dialog.findChild<PwdLoginWidget *>()->isVisible());
+    }
+
+    void smsSendFailureGivesTheButtonBack_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("status"); // 0: the connection is dropped
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("connection dropped") << false << 0 << QByteArray() << "无法连接服务器，请检查网络";
+        QTest::newRow("certificate refused") << true << 0 << QByteArray() << "服务器证书不受信任";
+        QTest::newRow("not JSON") << false << 200 << QByteArray("<html>busy</html>") << "服务器返回了无法识别的数据";
+        QTest::newRow("no Result") << false << 200 << QByteArray(R"({"Data":{}})") << "服务器返回了无法识别的数据";
+        QTest::newRow("refused by the service")
+            << false << 200 << QByteArray(R"({"Result":false,"Message":"too often"})") << "验证码发送失败，请稍后重试";
+        QTest::newRow("server error") << false << 500 << QByteArray("{}") << "验证码发送失败，请稍后重试";
+    }
+    void smsSendFailureGivesTheButtonBack()
+    {
+        QFETCH(bool, tls);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        SandboxOptions options;
+        options.tls = tls;
+        ClientFixture fixture(options);
+        if (!tls) {
+            Fault fault = status ? Fault::reply(status, body) : Fault::drop();
+            fault.delayMs = 300; // longer than a few countdown ticks
+            fault.times = 0;     // the network layer sends a dropped request again by itself
+            fixture.server.queueFault("/v2/api/register", fault);
+        }
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
+        page->setCountdownInterval(50);
+        auto *send = child<QPushButton>(page, "btnSendSms");
+        auto *error = child<QLabel>(page, "labelLoginError");
+        QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
+
+        click(page, "btnSendSms");
+        QVERIFY(!send->isEnabled()); // waiting for the answer, not counting down
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), shown);
+        QVERIFY(send->isEnabled());
+        QCOMPARE(send->text(), QString("发送验证码"));
+        QTest::qWait(200);
+        QCOMPARE(send->text(), QString("发送验证码"));
+        QVERIFY(send->isEnabled());
+        if (tls)
+            return;
+
+        // The next try reaches the service: the code is sent and only now the countdown runs.
+        QCOMPARE(fixture.server.lastSmsCode(), QString());
+        fixture.server.clearFaults();
+        click(page, "btnSendSms");
+        QTRY_COMPARE(send->text(), QString("重新发送(58)"));
+        QVERIFY(!send->isEnabled());
+        QVERIFY(!fixture.server.lastSmsCode().isEmpty());
+        QVERIFY(error->isHidden());
+    }
+
+    void smsCountdownWaitsForTheConfirmation()
+    {
+        ClientFixture fixture;
+        fixture.server.queueFault("/v2/api/register", Fault::delay(500));
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
+        page->setCountdownInterval(50);
+        auto *send = child<QPushButton>(page, "btnSendSms");
+        QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
+        click(page, "btnSendSms");
+        QTRY_COMPARE(fixture.server.requestsTo("/v2/api/register").size(), 1);
+        QTest::qWait(250); // five ticks, had the countdown started
+        QCOMPARE(send->text(), QString("发送验证码"));
+        QVERIFY(!send->isEnabled());
+        QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
+        QTRY_COMPARE(send->text(), QString("重新发送(58)"));
+        QTRY_COMPARE(send->text(), QString("发送验证码"));
+        QVERIFY(send->isEnabled());
+        QCOMPARE(fixture.server.requestsTo("/v2/api/register").size(), 1);
+    }
+
+    void smsSignInFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status"); // 0: the connection is dropped
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        const QString signIn = "/v2/unionregister/register";
+        const QString token = "/v2/oauth/token";
+        QTest::newRow("code sign-in unreachable") << signIn << 0 << QByteArray() << "无法连接服务器，请检查网络";
+        QTest::newRow("code sign-in not JSON")
+            << signIn << 200 << QByteArray("<html/>") << "服务器返回了无法识别的数据";
+        QTest::newRow("token exchange unreachable") << token << 0 << QByteArray() << "无法连接服务器，请检查网络";
+        QTest::newRow("token exchange not a token reply")
+            << token << 200 << QByteArray(R"({"error":"x"})") << "服务器返回了无法识别的数据";
+        QTest::newRow("token exchange refused") << token << 500 << QByteArray("{}") << "登录失败";
+    }
+    void smsSignInFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
+        QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
+        click(page, "btnSendSms");
+        QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
+        QTRY_VERIFY(child<QPushButton>(page, "btnSendSms")->text().startsWith("重新发送"));
+        QTest::keyClicks(child<QLineEdit>(page, "editSmsNo"), fixture.server.lastSmsCode());
+        Fault fault = status ? Fault::reply(status, body) : Fault::drop();
+        fault.times = 0;
+        fixture.server.queueFault(path, fault);
+        click(page, "btnSmsLogin");
+        auto *error = child<QLabel>(page, "labelLoginError");
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), shown);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!data.m_bIsLogin);
+    }
+
+    void qrCodeLostOffersAFreshOne_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status"); // 0: no fault; the scene runs out while the code shows
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("scene runs out") << "" << 0 << QByteArray();
+        QTest::newRow("no scene") << "/api/wxqrtoken.ashx" << 503 << QByteArray("{}");
+        QTest::newRow("picture not served") << "/api/qrcodeproxy.ashx" << 500 << QByteArray();
+        QTest::newRow("picture undecodable") << "/api/qrcodeproxy.ashx" << 200 << QByteArray(64, 'x');
+    }
+    void qrCodeLostOffersAFreshOne()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        ClientFixture fixture;
+        if (status)
+            fixture.server.queueFault(path, Fault::reply(status, body));
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        auto *picture = child<QLabel>(page, "labelErWeiMa");
+        auto *panel = child<QPushButton>(page, "btnRefreshQr");
+        const auto scanChecks = [&] { return fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size(); };
+        const auto sceneOfPicture = [&](int index) {
+            return fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(index).queryValue("sceneid");
+        };
+        if (!status) {
+            QTRY_VERIFY(scanChecks() >= 1);
+            QVERIFY(fixture.server.expireScene(sceneOfPicture(0)));
+        }
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->text(), QString("二维码已失效，点击刷新"));
+        QVERIFY(picture->pixmap().isNull()); // no dead code to scan
+        const qsizetype checks = scanChecks();
+        QTest::qWait(400);
+        QCOMPARE(scanChecks(), checks);
+
+        const qsizetype scenes = fixture.server.requestsTo("/api/wxqrtoken.ashx").size();
+        QStringList earlierScenes;
+        for (const ReceivedRequest &request : fixture.server.requestsTo("/api/qrcodeproxy.ashx"))
+            earlierScenes << request.queryValue("sceneid");
+        QTest::mouseClick(panel, Qt::LeftButton);
+        QVERIFY(panel->isHidden());
+        QTRY_VERIFY(!picture->pixmap().isNull());
+        QCOMPARE(fixture.server.requestsTo("/api/wxqrtoken.ashx").size(), scenes + 1);
+        const QString scene = fixture.server.requestsTo("/api/qrcodeproxy.ashx").last().queryValue("sceneid");
+        QVERIFY(!scene.isEmpty() && !earlierScenes.contains(scene));
+        QTRY_VERIFY(scanChecks() > checks);
+        QCOMPARE(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").last().queryValue("sceneid"), scene);
+        QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+    }
+
+    void qrFailedExchangeOffersAFreshCode_data()
+    {
+        QTest::addColumn<int>("status"); // 0: the connection is dropped
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("unreachable") << 0 << QByteArray() << "无法连接服务器，请检查网络\n点击刷新";
+        QTest::newRow("not a token reply") << 200 << QByteArray("[]") << "服务器返回了无法识别的数据\n点击刷新";
+        QTest::newRow("refused") << 400 << QByteArray(R"({"error":"invalid_grant"})") << "登录失败\n点击刷新";
+    }
+    void qrFailedExchangeOffersAFreshCode()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        ClientFixture fixture;
+        Fault fault = status ? Fault::reply(status, body) : Fault::drop();
+        fault.times = 0;
+        fixture.server.queueFault("/v2/oauth/token", fault);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        auto *panel = child<QPushButton>(page, "btnRefreshQr");
+        QTRY_VERIFY(!fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").isEmpty());
+        const QString first = fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(0).queryValue("sceneid");
+        QVERIFY(fixture.server.confirmScene(first, "13800000000"));
+        QTRY_VERIFY(panel->isVisible());
+        QCOMPARE(panel->text(), shown);
+        QVERIFY(!fixture.server.requestsTo("/v2/oauth/token").isEmpty());
+        fixture.server.clearFaults();
+
+        QTest::mouseClick(panel, Qt::LeftButton);
+        QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 2);
+        const QString second = fixture.server.requestsTo("/api/qrcodeproxy.ashx").last().queryValue("sceneid");
+        QVERIFY(second != first);
+        QTRY_VERIFY(!child<QLabel>(page, "labelErWeiMa")->pixmap().isNull());
+        QVERIFY(fixture.server.confirmScene(second, "13800000000"));
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
     }
 
     void unansweredPasswordSignInFails()

@@ -3,8 +3,8 @@
 #include "imgtipform.h"
 #include "logcapture.h"
 #include "mainwindow.h"
-#include "pageprobe.h"
 #include "mainwindowsession.h"
+#include "pageprobe.h"
 #include "signin.h"
 #include "singleinstance.h"
 #include "startup.h"
@@ -196,7 +196,7 @@ private slots:
             {"vdClient.closeTab('首页')", {}, "closeTab : 首页"}, // a missing argument reads as empty text
         };
         for (const Call &call : calls) {
-            LogCapture log;
+            LogCapture log(true); // the bridge's slots leave debug lines
             const qsizetype before =
                 call.requestedPath.isEmpty() ? 0 : s.fixture.server.requestsTo(call.requestedPath).size();
             PageProbe::evaluate(s.view(), call.script);
@@ -521,13 +521,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.menuButton("报表"), 20000); // the start page has reloaded on the current set
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         // Each hand-off the page asks for leaves a debug line, whether the browser is started or not.
-        QLoggingCategory::setFilterRules("verdo.*.debug=true");
-        LogCapture log;
+        LogCapture log(true);
         PageProbe::evaluate(s.view(), QString("for (var i = 0; i < 20; ++i) setTimeout(function (n) { var a = "
                                               "'%1/outside-' + n + '?x=1'; %2; }, i * 20, i); true")
                                           .arg(s.foreignBase(), handOff));
         QTRY_COMPARE_WITH_TIMEOUT(log.linesContaining({logLine}).size(), 20, 15000);
-        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(browser.opened.size(), 1);
     }
 

@@ -1,5 +1,6 @@
 #include "logcapture.h"
 
+#include <QLoggingCategory>
 #include <QMutex>
 
 static QMutex capturedMutex;
@@ -16,8 +17,11 @@ static void capture(QtMsgType type, const QMessageLogContext &context, const QSt
         previousHandler(type, context, message);
 }
 
-LogCapture::LogCapture()
+LogCapture::LogCapture(bool withDebugLines)
+    : m_withDebugLines(withDebugLines)
 {
+    if (m_withDebugLines)
+        QLoggingCategory::setFilterRules(QStringLiteral("verdo.*.debug=true"));
     QMutexLocker locker(&capturedMutex);
     captured.clear();
     previousHandler = qInstallMessageHandler(capture);
@@ -25,6 +29,8 @@ LogCapture::LogCapture()
 
 LogCapture::~LogCapture()
 {
+    if (m_withDebugLines)
+        QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
 }
 

@@ -1,0 +1,105 @@
+#include "mainwindowsession.h"
+#include "pageprobe.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <csignal>
+
+// The browser view without a page: a service that cannot be reached and a renderer that died each get words
+// and a way back, and the window's menu keeps working.
+class TestPageRecovery : public QObject
+{
+    Q_OBJECT
+
+    static QLabel *noticeText(const Session &s) { return s.find<QLabel>("labelPageNotice"); }
+    static QPushButton *noticeButton(const Session &s) { return s.find<QPushButton>("btnPageNotice"); }
+    static qsizetype startPageLoads(const Session &s)
+    {
+        return s.fixture.server.requestsTo("/App/ClientDefault.aspx").size();
+    }
+
+private slots:
+    void unreachablePageSaysSoAndComesBack_data()
+    {
+        QTest::addColumn<bool>("byItself");
+        QTest::newRow("tried again by itself") << true;
+        QTest::newRow("tried again by the button") << false;
+    }
+    void unreachablePageSaysSoAndComesBack()
+    {
+        QFETCH(bool, byItself);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+        s.window->webView()->setReloadRetry(Backoff(byItself ? 200 : 600000, 1, 600000, Backoff::unlimited));
+        Fault drop = Fault::drop();
+        drop.times = 0;
+        s.fixture.server.queueFault("/App/ClientDefault.aspx", drop);
+
+        s.window->webView()->navigateToUrl(s.domain() + "/App/ClientDefault.aspx");
+        QTRY_VERIFY_WITH_TIMEOUT(noticeText(s) && noticeText(s)->isVisible(), 15000);
+        QCOMPARE(noticeText(s)->text(), QString("无法连接服务器，请检查网络"));
+        QCOMPARE(noticeButton(s)->text(), QString("重试"));
+        s.screenshot("unreachable");
+        const qsizetype failed = startPageLoads(s);
+        if (byItself) {
+            QTRY_VERIFY_WITH_TIMEOUT(startPageLoads(s) > failed, 10000);
+            QVERIFY(noticeText(s)->isVisible());
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(startPageLoads(s), failed);
+        }
+
+        s.fixture.server.clearFaults();
+        if (!byItself)
+            QTest::mouseClick(noticeButton(s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeText(s)->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+        QCOMPARE(s.window->webView()->loadState(), 100);
+    }
+
+    void rendererCrashOffersAReloadAndKeepsTheMenu()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+        const QString id = s.data.m_encryptASID;
+
+        const qint64 renderer = s.window->webView()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeText(s) && noticeText(s)->isVisible(), 15000);
+        QCOMPARE(noticeText(s)->text(), QString("页面意外终止"));
+        QCOMPARE(noticeButton(s)->text(), QString("重新加载"));
+        s.screenshot("renderer-ended");
+
+        // A menu entry picked meanwhile brings the page back and then opens its tab.
+        const qsizetype loads = startPageLoads(s);
+        QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(startPageLoads(s) > loads, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeText(s)->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::tabs(s.view()).contains(
+                                     "报表|" + s.domain() + "/Reports/Report.aspx?type=balance&appasid=" + id),
+                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+
+        // Again, and this time the button reloads the page.
+        QTRY_VERIFY(s.window->webView()->renderProcessPid() > 0);
+        QCOMPARE(::kill(pid_t(s.window->webView()->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeText(s)->isVisible(), 15000);
+        const qsizetype before = startPageLoads(s);
+        QTest::mouseClick(noticeButton(s), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(startPageLoads(s) > before, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeText(s)->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+        QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::tabs(s.view()).contains(
+                                     "报表|" + s.domain() + "/Reports/Report.aspx?type=balance&appasid=" + id),
+                                 15000);
+    }
+};
+
+QTEST_MAIN(TestPageRecovery)
+#include "tst_pagerecovery.moc"
