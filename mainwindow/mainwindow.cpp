@@ -47,9 +47,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     m_pGlobalData->m_pMainWindow = this;
     setAttribute(Qt::WA_MouseTracking);
 
-    const double s = m_pGlobalData->m_scaleFactor;
-    ui->leftWidget->setMinimumWidth(int(s * 120));
-    ui->leftWidget->setMaximumWidth(int(s * 120));
+    // Sizes are in logical pixels: Qt scales the whole window by QT_SCALE_FACTOR, so none is multiplied here.
     ui->widgetTitle->installEventFilter(this);
 
     createSettingsMenu();
@@ -74,6 +72,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     setUpLeftMenu();
     setUpAccountListRetry();
     createTrayIcon();
+    setUpDownloads();
 }
 
 MainWindow::~MainWindow()
@@ -122,11 +121,10 @@ void MainWindow::createWebView()
     m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts);
     m_pWebView->setRequestInterceptor(m_pInterceptor);
 
-    const double s = m_pGlobalData->m_scaleFactor;
-    const int viewWidth = ui->leftWidget->minimumWidth();
+    const int leftWidth = ui->leftWidget->minimumWidth();
     const int titleHeight = ui->widgetTitle->minimumHeight();
-    m_pWebView->setMinimumSize(int(s * (width() - viewWidth)), int(s * (height() - titleHeight)));
-    m_pWebView->setMaximumSize(int(2 * s * (width() - viewWidth)), int(2 * s * (height() - titleHeight)));
+    m_pWebView->setMinimumSize(width() - leftWidth, height() - titleHeight);
+    m_pWebView->setMaximumSize(2 * (width() - leftWidth), 2 * (height() - titleHeight));
     ui->webContain->addWidget(m_pWebView);
 }
 
@@ -194,12 +192,11 @@ void MainWindow::on_btnMinW_clicked()
 
 void MainWindow::on_btnMaxW_clicked()
 {
-    const double s = m_pGlobalData->m_scaleFactor;
     if (m_bMaximized) {
         showNormal();
         m_bMaximized = false;
-        const int viewWidth = int(s * (1366 - ui->leftWidget->width()));
-        const int viewHeight = int(s * (731 - ui->widgetTitle->height()));
+        const int viewWidth = 1366 - ui->leftWidget->width();
+        const int viewHeight = 731 - ui->widgetTitle->height();
         m_pWebView->setMinimumSize(viewWidth, viewHeight);
         m_pWebView->setMaximumSize(2 * viewWidth, 2 * viewHeight);
         ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
@@ -212,12 +209,15 @@ void MainWindow::on_btnMaxW_clicked()
         qCDebug(lcMainWindow) << availableHeight;
         qCDebug(lcMainWindow) << double(screen->geometry().height());
         m_pWebView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_pWebView->setMinimumSize(int(s * (screenWidth - ui->leftWidget->sizeHint().width())),
-                                   int(s * (availableHeight - ui->widgetTitle->height())));
+        m_pWebView->setMinimumSize(int(screenWidth - ui->leftWidget->sizeHint().width()),
+                                   int(availableHeight - ui->widgetTitle->height()));
         ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
     }
     // The style sheet draws the button as "maximise" or "restore" from this property.
     ui->btnMaxW->setProperty("maximized", m_bMaximized);
+    const QString action = m_bMaximized ? QStringLiteral("还原") : QStringLiteral("最大化");
+    ui->btnMaxW->setToolTip(action);
+    ui->btnMaxW->setAccessibleName(action);
     ui->btnMaxW->style()->unpolish(ui->btnMaxW);
     ui->btnMaxW->style()->polish(ui->btnMaxW);
 }

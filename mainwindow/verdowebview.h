@@ -23,6 +23,7 @@ public:
     QIcon favIcon() const;
     void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
+    DownloadManagerWidget &downloads() { return downloadManager; }
 
 signals:
     void favIconChanged(const QIcon &icon);

@@ -5,6 +5,7 @@
 #include "devtoolspage.h"
 #include "logcapture.h"
 #include "sandboxserver.h"
+#include "trayhost.h"
 #include "xdo.h"
 
 #include <QDir>
@@ -161,6 +162,8 @@ private:
     void screenshot(const QString &name) const;
 
     std::unique_ptr<LogCapture> m_sandboxLog;
+    // Closing hides the window only where the desktop has a tray.
+    std::unique_ptr<TrayHost> m_tray;
     SandboxServer m_server{SandboxOptions{.tokenLifetime = tokenLifetime}};
     QTemporaryDir m_endpoints;
     QTemporaryDir m_downloads;
@@ -190,6 +193,8 @@ void TestE2e::initTestCase()
     QVERIFY2(m_client.prepare(QStringLiteral(CLIENT_PROGRAM), m_endpoints.path(), m_debuggingPort),
              "cannot copy the program into a private folder");
     m_secrets.insert(password);
+    m_tray = std::make_unique<TrayHost>();
+    QVERIFY(m_tray->isReady());
 }
 
 void TestE2e::init()
@@ -225,6 +230,7 @@ void TestE2e::cleanupTestCase()
 {
     m_page.detach();
     m_client.stopAll();
+    m_tray.reset();
     QFile log(QStringLiteral(ARTIFACTS_DIR "/e2e-client.log"));
     if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
         log.write(m_client.log());
