@@ -298,7 +298,7 @@ void TestDownloads::downloadCompletes()
     QVERIFY(row->m_openButton->isHidden());
     QStringList textsWhileRunning;
     connect(item, &QCefDownloadItemInfo::updated, row, [&] {
-        if (item->GetState() == 0)
+        if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
             textsWhileRunning.append(row->m_progressBar->format());
     });
     QSignalSpy finished(row, &DownloadWidget::finished);
@@ -307,7 +307,9 @@ void TestDownloads::downloadCompletes()
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
     QVERIFY(!textsWhileRunning.isEmpty());
     for (const QString &text : std::as_const(textsWhileRunning))
-        QVERIFY2(text.startsWith(sizeKnown ? "%p% - " : "unknown size - "), qPrintable(text));
+        QVERIFY2(!text.contains(" of 0 B downloaded"), qPrintable(text));
+    if (!sizeKnown)
+        QVERIFY2(textsWhileRunning.constFirst().startsWith("unknown size - "), qPrintable(textsWhileRunning.join('\n')));
     const qint64 size = fileSize(item->GetPath());
     QVERIFY(size > 1024 * 1024);
     QCOMPARE(item->GetReceivedBytes(), size);

@@ -19,7 +19,8 @@ TrayHost::~TrayHost()
         m_process.kill();
     m_process.waitForFinished(5000);
     // The next test must not meet a tray that is still going away.
-    QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000);
+    if (!QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 5000))
+        qWarning("the tray host is still there");
 }
 
 bool TrayHost::isReady()
