@@ -121,11 +121,20 @@ void MainWindow::createWebView()
     m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts);
     m_pWebView->setRequestInterceptor(m_pInterceptor);
 
-    const int leftWidth = ui->leftWidget->minimumWidth();
-    const int titleHeight = ui->widgetTitle->minimumHeight();
-    m_pWebView->setMinimumSize(width() - leftWidth, height() - titleHeight);
-    m_pWebView->setMaximumSize(2 * (width() - leftWidth), 2 * (height() - titleHeight));
+    fitViewTo(size());
     ui->webContain->addWidget(m_pWebView);
+}
+
+// The view takes the space the window leaves beside the left column and under the title strip, frame
+// included, and may grow to twice that; a larger minimum would push the page's right side out of the window.
+void MainWindow::fitViewTo(QSize windowSize)
+{
+    const QMargins frame = ui->horizontalLayout_2->contentsMargins();
+    const QSize space(windowSize.width() - frame.left() - frame.right() - ui->leftWidget->minimumWidth(),
+                      windowSize.height() - frame.top() - frame.bottom() - ui->widgetTitle->minimumHeight()
+                          - ui->line->minimumHeight());
+    m_pWebView->setMinimumSize(space);
+    m_pWebView->setMaximumSize(2 * space);
 }
 
 // ---- User display --------------------------------------------------------------------------------------
@@ -195,11 +204,8 @@ void MainWindow::on_btnMaxW_clicked()
     if (m_bMaximized) {
         showNormal();
         m_bMaximized = false;
-        const int viewWidth = 1366 - ui->leftWidget->width();
-        const int viewHeight = 731 - ui->widgetTitle->height();
-        m_pWebView->setMinimumSize(viewWidth, viewHeight);
-        m_pWebView->setMaximumSize(2 * viewWidth, 2 * viewHeight);
         ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
+        fitViewTo(QSize(1366, 731));
     } else {
         showMaximized();
         m_bMaximized = true;

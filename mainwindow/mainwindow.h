@@ -121,6 +121,7 @@ private:
     void createSettingsMenu();
     void createUserMenu();
     void createWebView();
+    void fitViewTo(QSize windowSize);
     // Zoom, find, reload, print
     void setUpBrowserTools();
     void stepZoom(int direction);

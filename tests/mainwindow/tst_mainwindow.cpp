@@ -531,9 +531,11 @@ private slots:
                      qPrintable(name + ": " + QJsonDocument(atTwo.value(name).toArray()).toJson(QJsonDocument::Compact)
                                 + " at 2, " + QJsonDocument(atOne.value(name).toArray()).toJson(QJsonDocument::Compact)
                                 + " at 1"));
-        // The page fills the window beside the left column, no wider.
+        // The page fills the window beside the left column and under the title strip, inside the 1-pixel frame.
         const QJsonArray view = atTwo.value("view").toArray();
-        QCOMPARE(view.at(0).toInt() + view.at(2).toInt() + 1, atTwo.value("window").toArray().at(2).toInt());
+        const QJsonArray window = atTwo.value("window").toArray();
+        QCOMPARE(view.at(0).toInt() + view.at(2).toInt() + 1, window.at(2).toInt());
+        QCOMPARE(view.at(1).toInt() + view.at(3).toInt() + 1, window.at(3).toInt());
 
         for (const QString &name : {QString("title"), QString("user")}) {
             const QImage small(one.filePath(name + ".png"));
