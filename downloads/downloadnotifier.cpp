@@ -48,12 +48,18 @@ void DownloadNotifier::setTrayIcon(QSystemTrayIcon *trayIcon)
 
 void DownloadNotifier::notifyFinished(const QString &filePath)
 {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A call on a bus that is not there never finishes.
+    if (!bus.isConnected()) {
+        showInTray(filePath);
+        return;
+    }
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary()
            << QFileInfo(filePath).fileName() << QStringList{defaultAction, tr("打开所在文件夹")} << QVariantMap()
            << int(-1);
-    // Without a bus the call fails at once; a service that is not running fails the call too.
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), this);
+    // Where no service runs (or none can be started) the call fails.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;

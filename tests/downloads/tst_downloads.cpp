@@ -4,10 +4,14 @@
 #include "downloadwidget.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefview.h"
+#include "trayhost.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QApplication>
+#include <QLabel>
+#include <QSystemTrayIcon>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -143,6 +147,7 @@ private slots:
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
     void finishedDownloadIsAnnounced();
+    void withoutNotificationServiceTheTrayAnnounces();
 
 private:
     // Starts a download of the sandbox path and waits until the manager has been asked about it.
@@ -494,6 +499,44 @@ void TestDownloads::finishedDownloadIsAnnounced()
     QTest::qWait(100);
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(opener.opened.size(), 1);
+}
+
+// No session bus here: the tray icon shows the notice, as a balloon by the icon.
+void TestDownloads::withoutNotificationServiceTheTrayAnnounces()
+{
+    TrayHost tray;
+    QVERIFY(tray.isReady());
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    QSystemTrayIcon icon{QIcon(picture)};
+    icon.show();
+    DownloadManagerWidget manager;
+    manager.notifier.setTrayIcon(&icon);
+    saveIntoTestFolder(manager);
+    startDownload(manager, sizedPath);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+
+    QWidget *balloon = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((balloon = [] {
+                                 for (QWidget *widget : QApplication::topLevelWidgets()) {
+                                     if (widget->inherits("QBalloonTip") && widget->isVisible())
+                                         return widget;
+                                 }
+                                 return static_cast<QWidget *>(nullptr);
+                             }()),
+                             loadTimeout);
+    QCOMPARE(item->GetState(), 2);
+    QStringList texts;
+    for (const QLabel *label : balloon->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains("下载完成"), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QFileInfo(item->GetPath()).fileName()), qPrintable(texts.join('|')));
+
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(10, 10));
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
 }
 
 QTEST_MAIN(TestDownloads)

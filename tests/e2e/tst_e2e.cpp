@@ -162,7 +162,7 @@ private:
     void screenshot(const QString &name) const;
 
     std::unique_ptr<LogCapture> m_sandboxLog;
-    // Closing hides the window only where the desktop has a tray.
+    // Closing hides the window only where the desktop has a tray; Xvfb has none of its own.
     std::unique_ptr<TrayHost> m_tray;
     SandboxServer m_server{SandboxOptions{.tokenLifetime = tokenLifetime}};
     QTemporaryDir m_endpoints;
@@ -193,8 +193,6 @@ void TestE2e::initTestCase()
     QVERIFY2(m_client.prepare(QStringLiteral(CLIENT_PROGRAM), m_endpoints.path(), m_debuggingPort),
              "cannot copy the program into a private folder");
     m_secrets.insert(password);
-    m_tray = std::make_unique<TrayHost>();
-    QVERIFY(m_tray->isReady());
 }
 
 void TestE2e::init()
@@ -566,6 +564,9 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
 
 void TestE2e::stage09_closeHidesToTray()
 {
+    // The tray comes after the screenshots of the earlier stages, which are cut to the window's size.
+    m_tray = std::make_unique<TrayHost>();
+    QVERIFY2(m_tray->isReady(), "no tray host (trayer)");
     QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(m_clickError)));
     WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window is still visible"_s);
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
