@@ -30,8 +30,7 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(m_openFolderAction);
-    connect(m_openFolderAction, &QAction::triggered, this,
-            [this] { openContainingFolder(this->download->GetPath()); });
+    connect(m_openFolderAction, &QAction::triggered, this, [this] { openContainingFolder(this->download->GetPath()); });
     connect(m_openButton, &QPushButton::clicked, this, [this] {
         const QString file = this->download->GetPath();
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))

@@ -6,17 +6,17 @@
 #include "qcefview.h"
 #include "trayhost.h"
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QApplication>
-#include <QLabel>
-#include <QSystemTrayIcon>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -81,8 +81,8 @@ public:
     ~FakeNotificationServer() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
     bool start()
     {
-        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
-               m_bus.registerService("org.freedesktop.Notifications");
+        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots)
+               && m_bus.registerService("org.freedesktop.Notifications");
     }
     // The user clicks the notice with the given id.
     void click(uint id)
@@ -314,7 +314,8 @@ void TestDownloads::downloadCompletes()
     for (const QString &text : std::as_const(textsWhileRunning))
         QVERIFY2(!text.contains(" of 0 B downloaded"), qPrintable(text));
     if (!sizeKnown)
-        QVERIFY2(textsWhileRunning.constFirst().startsWith("unknown size - "), qPrintable(textsWhileRunning.join('\n')));
+        QVERIFY2(textsWhileRunning.constFirst().startsWith("unknown size - "),
+                 qPrintable(textsWhileRunning.join('\n')));
     const qint64 size = fileSize(item->GetPath());
     QVERIFY(size > 1024 * 1024);
     QCOMPARE(item->GetReceivedBytes(), size);
@@ -343,8 +344,7 @@ void TestDownloads::downloadCompletes()
     QCOMPARE(row->actions().size(), 1);
     row->actions().constFirst()->trigger();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(opener.opened,
-             QList<QUrl>({QUrl::fromLocalFile(item->GetPath()), QUrl::fromLocalFile(m_saveDir.path())}));
+    QCOMPARE(opener.opened, QList<QUrl>({QUrl::fromLocalFile(item->GetPath()), QUrl::fromLocalFile(m_saveDir.path())}));
 }
 
 void TestDownloads::newestOnTopAndRemovingAll()
@@ -517,13 +517,14 @@ void TestDownloads::withoutNotificationServiceTheTrayAnnounces()
     QCefDownloadItemInfo *item = m_view->items.constLast();
 
     QWidget *balloon = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((balloon = [] {
-                                 for (QWidget *widget : QApplication::topLevelWidgets()) {
-                                     if (widget->inherits("QBalloonTip") && widget->isVisible())
-                                         return widget;
-                                 }
-                                 return static_cast<QWidget *>(nullptr);
-                             }()),
+    QTRY_VERIFY_WITH_TIMEOUT((balloon =
+                                  [] {
+                                      for (QWidget *widget : QApplication::topLevelWidgets()) {
+                                          if (widget->inherits("QBalloonTip") && widget->isVisible())
+                                              return widget;
+                                      }
+                                      return static_cast<QWidget *>(nullptr);
+                                  }()),
                              loadTimeout);
     QCOMPARE(item->GetState(), 2);
     QStringList texts;

@@ -11,6 +11,8 @@
 
 #include "buildconfig.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -19,8 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QAccessible>
-#include <QApplication>
 #include <QTest>
 
 // Receives what the program hands to the desktop's browser.

@@ -3,12 +3,12 @@
 #include "imgtipform.h"
 #include "logcapture.h"
 #include "mainwindow.h"
-#include "pageprobe.h"
 #include "mainwindowsession.h"
-#include "trayhost.h"
+#include "pageprobe.h"
 #include "signin.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "trayhost.h"
 #include "urlrecorder.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
@@ -19,16 +19,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QToolButton>
