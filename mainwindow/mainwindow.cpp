@@ -214,10 +214,8 @@ void MainWindow::on_btnMaxW_clicked()
         const double availableHeight = screen->availableGeometry().height();
         qCDebug(lcMainWindow) << availableHeight;
         qCDebug(lcMainWindow) << double(screen->geometry().height());
-        m_pWebView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_pWebView->setMinimumSize(int(screenWidth - ui->leftWidget->sizeHint().width()),
-                                   int(availableHeight - ui->widgetTitle->height()));
         ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+        fitViewTo(QSize(int(screenWidth), int(availableHeight)));
     }
     // The style sheet draws the button as "maximise" or "restore" from this property.
     ui->btnMaxW->setProperty("maximized", m_bMaximized);
