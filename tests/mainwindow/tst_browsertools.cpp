@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -216,8 +217,12 @@ private slots:
             dialog->accept();
         });
         answer.start(50);
+        QSignalSpy printed(s.window->webView(), &QCefView::printFinished);
         press(s, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(offered);
+        // The engine reports the end of its work on the printer, which the window may then let go.
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 20000);
+        QCOMPARE(printed.constFirst().constFirst().toBool(), true);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
