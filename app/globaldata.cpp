@@ -1,15 +1,12 @@
 #include "globaldata.h"
 
-#include "logging.h"
 #include "passwordvault.h"
 #include "zoomsteps.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 static const char settingsFileName[] = "VerdoApp.dat";
 
@@ -18,7 +15,6 @@ GlobalData::GlobalData(const QString &dataDir)
 {
     removeSaveLeftovers();
     loadSettings();
-    ensureDownloadFolder();
     loadStyleSheet();
 }
 
@@ -69,17 +65,6 @@ void GlobalData::loadSettings()
         m_bShowFloat = readFlag(settings.value(u"isshowfloat"));
     m_zoomFactor = ZoomSteps::bounded(settings.value(u"zoom").toDouble(ZoomSteps::normal));
     m_bSettingsLoaded = true;
-}
-
-void GlobalData::ensureDownloadFolder()
-{
-    if (!m_downloadFolder.isEmpty())
-        return;
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    qCDebug(lcApp).noquote() << documents;
-    const QString folder = documents + QStringLiteral("/Brisqueland/Download");
-    QDir().mkpath(folder);
-    m_downloadFolder = folder;
 }
 
 void GlobalData::loadStyleSheet()

@@ -34,6 +34,7 @@ public:
     UserInfo m_userInfo;
     SessionView *m_pMainWindow = nullptr;
     QString m_styleSheet;
+    // The "downfoler" setting; empty for the desktop's download folder. No folder is made for it in advance.
     QString m_downloadFolder;
     bool m_bRememberPwd = false;
     bool m_bAutoLogin = false;
@@ -42,7 +43,6 @@ public:
     QString m_userName;
     QString m_password;
     int m_switchASID = 0;
-    double m_scaleFactor = 1.0;
     // The page zoom the user chose in the main window ("zoom" in the settings file, absent at 100 %).
     double m_zoomFactor = 1.0;
     QString m_version;
@@ -51,7 +51,6 @@ public:
 private:
     void removeSaveLeftovers() const;
     void loadSettings();
-    void ensureDownloadFolder();
     void loadStyleSheet();
 
     QString m_dataDir;

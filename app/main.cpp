@@ -61,7 +61,6 @@ int main(int argc, char *argv[])
     const QString version = Startup::readProgramVersion();
 
     GlobalData globalData(AppPaths::dataDir());
-    globalData.m_scaleFactor = scaleFactor;
     globalData.m_pSharedMemory = instance.segment();
     globalData.m_version = version;
 

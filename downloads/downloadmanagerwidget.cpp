@@ -27,6 +27,7 @@ void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
 
     auto *row = new DownloadWidget(download);
     connect(row, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::removeDownload);
+    connect(row, &DownloadWidget::finished, &notifier, &DownloadNotifier::notifyFinished);
     m_itemsLayout->insertWidget(0, row, 0, Qt::AlignTop);
     if (downloadCount++ == 0)
         m_zeroItemsLabel->hide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "downloadnotifier.h"
 #include "ui_downloadmanagerwidget.h"
 
 #include <QWidget>
@@ -23,6 +24,8 @@ public:
     std::function<QString(const QString &proposedPath)> chooseSavePath;
     // The "downfoler" setting: where "Save as" starts; empty for the desktop's download folder.
     QString downloadFolder;
+    // Tells the desktop about each completed download.
+    DownloadNotifier notifier;
 
 public slots:
     void addDownload(QCefDownloadItemInfo *download);

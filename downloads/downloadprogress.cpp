@@ -24,7 +24,8 @@ std::optional<DownloadProgress> describeProgress(int state, qint64 received, qin
     const double speed = elapsedMs > 0 ? receivedBytes / double(elapsedMs) * 1000.0 : 0.0;
     switch (state) {
     case 0:
-        if (total >= 0) {
+        // Chromium reports a size it does not know as 0 while the bytes come in.
+        if (total >= 0 && total >= received) {
             const int percent = total > 0 ? int(std::lround(receivedBytes * 100.0 / double(total))) : 0;
             return DownloadProgress{
                 percent, true,

@@ -17,7 +17,8 @@ struct DownloadProgress
 // Size with unit: "%L1 B" below 1 KiB, else KiB, MiB or GiB with two decimals, in the default locale.
 QString formatBytes(double bytes);
 
-// state as QCefDownloadItemInfo::GetState(); total is negative when unknown. The speed is received bytes per
+// state as QCefDownloadItemInfo::GetState(); total is negative when unknown, and a total below what was
+// received is no total either. The speed is received bytes per
 // elapsed second (0 when no time has elapsed). Nothing for states without a text of their own: the bar
 // keeps what it shows.
 std::optional<DownloadProgress> describeProgress(int state, qint64 received, qint64 total, qint64 elapsedMs);

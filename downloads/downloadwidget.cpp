@@ -1,5 +1,6 @@
 #include "downloadwidget.h"
 
+#include "downloadnotifier.h"
 #include "downloadprogress.h"
 #include "logging.h"
 #include "qcefdownloaditeminfo.h"
@@ -29,7 +30,12 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(m_openFolderAction);
-    connect(m_openFolderAction, &QAction::triggered, this, &DownloadWidget::openContainingFolder);
+    connect(m_openFolderAction, &QAction::triggered, this, [this] { openContainingFolder(this->download->GetPath()); });
+    connect(m_openButton, &QPushButton::clicked, this, [this] {
+        const QString file = this->download->GetPath();
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+            qCWarning(lcDownloads).noquote() << "cannot open file:" << file;
+    });
 
     connect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
     updateWidget();
@@ -51,16 +57,14 @@ void DownloadWidget::updateWidget()
     const bool inProgress = state == 0;
     m_cancelButton->setIcon(inProgress ? stopIcon : removeIcon);
     m_cancelButton->setToolTip(inProgress ? tr("Stop downloading") : tr("Remove from list"));
+    m_cancelButton->setAccessibleName(m_cancelButton->toolTip());
     m_openFolderAction->setEnabled(state == 2);
+    m_openButton->setVisible(state == 2);
 
     // A finished download keeps the figures it ended with, its speed included.
-    if (!inProgress)
-        disconnect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
-}
-
-void DownloadWidget::openContainingFolder()
-{
-    const QString folder = QFileInfo(download->GetPath()).absolutePath();
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        qCWarning(lcDownloads).noquote() << "cannot open folder:" << folder;
+    if (inProgress)
+        return;
+    disconnect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+    if (state == 2)
+        emit finished(download->GetPath());
 }

@@ -8,7 +8,8 @@
 class QAction;
 class QCefDownloadItemInfo;
 
-// Displays one ongoing or finished download: file name, source address, progress and a stop/remove button.
+// Displays one ongoing or finished download: file name, source address, progress, a stop/remove button and,
+// once completed, a button that opens the file.
 // The item belongs to the browser view and must outlive the row.
 class DownloadWidget final : public QFrame, public Ui::DownloadWidget
 {
@@ -19,13 +20,13 @@ public:
 
 signals:
     void removeClicked(DownloadWidget *self);
+    // The download completed; sent once.
+    void finished(const QString &filePath);
 
 public slots:
     void updateWidget();
 
 private:
-    void openContainingFolder();
-
     QCefDownloadItemInfo *download;
     QElapsedTimer timeAdded;
     QAction *m_openFolderAction;

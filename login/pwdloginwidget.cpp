@@ -52,6 +52,13 @@ PwdLoginWidget::~PwdLoginWidget()
     delete ui;
 }
 
+void PwdLoginWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The form starts at its first field, so that the keys go where the user reads first.
+    ui->editUserName->setFocus(Qt::OtherFocusReason);
+}
+
 void PwdLoginWidget::showError(const QString &text)
 {
     ui->labelPwdError->setText(text);

@@ -30,6 +30,9 @@ signals:
     void login_success();
     void tologin();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_btnForgetPwd_clicked();
     void on_btnPwdLogin_clicked();

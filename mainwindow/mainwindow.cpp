@@ -47,9 +47,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     m_pGlobalData->m_pMainWindow = this;
     setAttribute(Qt::WA_MouseTracking);
 
-    const double s = m_pGlobalData->m_scaleFactor;
-    ui->leftWidget->setMinimumWidth(int(s * 120));
-    ui->leftWidget->setMaximumWidth(int(s * 120));
+    // Sizes are in logical pixels: Qt scales the whole window by QT_SCALE_FACTOR, so none is multiplied here.
     ui->widgetTitle->installEventFilter(this);
 
     createSettingsMenu();
@@ -74,6 +72,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     setUpLeftMenu();
     setUpAccountListRetry();
     createTrayIcon();
+    setUpDownloads();
 }
 
 MainWindow::~MainWindow()
@@ -125,12 +124,20 @@ void MainWindow::createWebView()
     m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts);
     m_pWebView->setRequestInterceptor(m_pInterceptor);
 
-    const double s = m_pGlobalData->m_scaleFactor;
-    const int viewWidth = ui->leftWidget->minimumWidth();
-    const int titleHeight = ui->widgetTitle->minimumHeight();
-    m_pWebView->setMinimumSize(int(s * (width() - viewWidth)), int(s * (height() - titleHeight)));
-    m_pWebView->setMaximumSize(int(2 * s * (width() - viewWidth)), int(2 * s * (height() - titleHeight)));
+    fitViewTo(size());
     ui->webContain->addWidget(m_pWebView);
+}
+
+// The view takes the space the window leaves beside the left column and under the title strip, frame
+// included, and may grow to twice that; a larger minimum would push the page's right side out of the window.
+void MainWindow::fitViewTo(QSize windowSize)
+{
+    const QMargins frame = ui->horizontalLayout_2->contentsMargins();
+    const QSize space(windowSize.width() - frame.left() - frame.right() - ui->leftWidget->minimumWidth(),
+                      windowSize.height() - frame.top() - frame.bottom() - ui->widgetTitle->minimumHeight()
+                          - ui->line->minimumHeight());
+    m_pWebView->setMinimumSize(space);
+    m_pWebView->setMaximumSize(2 * space);
 }
 
 // ---- User display --------------------------------------------------------------------------------------
@@ -197,15 +204,11 @@ void MainWindow::on_btnMinW_clicked()
 
 void MainWindow::on_btnMaxW_clicked()
 {
-    const double s = m_pGlobalData->m_scaleFactor;
     if (m_bMaximized) {
         showNormal();
         m_bMaximized = false;
-        const int viewWidth = int(s * (1366 - ui->leftWidget->width()));
-        const int viewHeight = int(s * (731 - ui->widgetTitle->height()));
-        m_pWebView->setMinimumSize(viewWidth, viewHeight);
-        m_pWebView->setMaximumSize(2 * viewWidth, 2 * viewHeight);
         ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
+        fitViewTo(QSize(1366, 731));
     } else {
         showMaximized();
         m_bMaximized = true;
@@ -214,13 +217,14 @@ void MainWindow::on_btnMaxW_clicked()
         const double availableHeight = screen->availableGeometry().height();
         qCDebug(lcMainWindow) << availableHeight;
         qCDebug(lcMainWindow) << double(screen->geometry().height());
-        m_pWebView->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        m_pWebView->setMinimumSize(int(s * (screenWidth - ui->leftWidget->sizeHint().width())),
-                                   int(s * (availableHeight - ui->widgetTitle->height())));
         ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+        fitViewTo(QSize(int(screenWidth), int(availableHeight)));
     }
     // The style sheet draws the button as "maximise" or "restore" from this property.
     ui->btnMaxW->setProperty("maximized", m_bMaximized);
+    const QString action = m_bMaximized ? QStringLiteral("还原") : QStringLiteral("最大化");
+    ui->btnMaxW->setToolTip(action);
+    ui->btnMaxW->setAccessibleName(action);
     ui->btnMaxW->style()->unpolish(ui->btnMaxW);
     ui->btnMaxW->style()->polish(ui->btnMaxW);
 }

@@ -29,10 +29,12 @@ class MainWindow;
 
 // The frameless window of a signed-in session: the web application in one browser view, with native
 // chrome around it (title strip with the account-set selector and tool buttons, the server's left menu,
-// settings and user menus, hover pictures) and a tray icon. Closing hides it to the tray.
+// settings and user menus, hover pictures) and a tray icon. Closing hides it to the tray, or minimises it where
+// the desktop has no tray.
 // Each concern has a file of its own: mainwindow.cpp the shell, mainwindow_tips.cpp the hover pictures,
 // mainwindow_pages.cpp pages and tabs, mainwindow_leftmenu.cpp the left menu, mainwindow_accountsets.cpp the
-// account-set selector, mainwindow_tray.cpp the tray and show requests.
+// account-set selector, mainwindow_tray.cpp the tray and show requests, mainwindow_downloads.cpp the ways to the
+// download list.
 class MainWindow final : public QDialog, public SessionView
 {
     Q_OBJECT
@@ -102,6 +104,7 @@ private slots:
     void on_comboBox_currentIndexChanged(int index);
     void onSystemTrayIconClicked(QSystemTrayIcon::ActivationReason reason);
     void on_toShow();
+    void on_toolButtonDownloads_clicked();
     void toShowNewsWindow();
 
 protected:
@@ -110,6 +113,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -117,6 +121,7 @@ private:
     void createSettingsMenu();
     void createUserMenu();
     void createWebView();
+    void fitViewTo(QSize windowSize);
     // Zoom, find, reload, print
     void setUpBrowserTools();
     void stepZoom(int direction);
@@ -145,8 +150,11 @@ private:
     void scheduleAccountListRetry();
     // Tray and show requests
     void createTrayIcon();
+    void watchForShowRequests();
     void startShowPoll();
     void stopShowPoll();
+    // Download list
+    void setUpDownloads();
 
     Ui::MainWindow *ui;
     bool m_bMaximized = false;

@@ -62,7 +62,7 @@ QToolButton *MainWindow::createMenuButton(const MenuNode &node)
     QFont font = button->font();
     font.setPixelSize(13);
     button->setFont(font);
-    button->setFixedSize(int(m_pGlobalData->m_scaleFactor * 120), 40);
+    button->setFixedSize(120, 40);
     button->setLayout(new QHBoxLayout);
     button->setIconSize(QSize(30, 30));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

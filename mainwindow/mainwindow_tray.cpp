@@ -1,5 +1,6 @@
-// The main window's tray icon and show requests: closing hides the window to the tray, and while it is hidden
-// a later start of the program asks for it back through the single-instance segment.
+// The main window's tray icon and show requests: closing hides the window to the tray (or minimises it where
+// the desktop has no tray), and while it is hidden or minimised a later start of the program asks for it back
+// through the single-instance segment.
 #include "mainwindow.h"
 
 #include "globaldata.h"
@@ -21,6 +22,8 @@ void MainWindow::createTrayIcon()
             &MainWindow::on_toolButtonSchool_clicked);
     connect(trayMenu->addAction(QStringLiteral("帮助")), &QAction::triggered, this,
             &MainWindow::on_toolButtonHelp_clicked);
+    connect(trayMenu->addAction(QStringLiteral("下载列表")), &QAction::triggered, this,
+            &MainWindow::on_toolButtonDownloads_clicked);
     connect(trayMenu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &MainWindow::on_toExitApp);
     m_pTrayIcon->setContextMenu(trayMenu);
     connect(m_pTrayIcon, &QSystemTrayIcon::activated, this, &MainWindow::onSystemTrayIconClicked);
@@ -43,10 +46,30 @@ void MainWindow::stopShowPoll()
 
 void MainWindow::on_btnExitW_clicked()
 {
+    // Hidden with no tray to click, the window could only come back through a second start: without a tray
+    // it goes to the task bar instead.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     hide();
+    watchForShowRequests();
+}
+
+void MainWindow::watchForShowRequests()
+{
     if (QSharedMemory *segment = m_pGlobalData->m_pSharedMemory)
         SingleInstance::clearShowRequest(segment);
     startShowPoll();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    // However it was minimised (its button, closing without a tray, the task bar), a second start brings the
+    // window back as it does a hidden one.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_showPollTimerId == 0)
+        watchForShowRequests();
 }
 
 void MainWindow::timerEvent(QTimerEvent *event)
@@ -56,9 +79,14 @@ void MainWindow::timerEvent(QTimerEvent *event)
         return;
     }
     stopShowPoll();
+    // Back on the screen by other means (the tray, the task bar): there is nothing left to wait for.
+    if (!isHidden() && !isMinimized())
+        return;
     const QSharedMemory *segment = m_pGlobalData->m_pSharedMemory;
     if (segment && SingleInstance::isShowRequested(segment)) {
         showNormal();
+        raise();
+        activateWindow();
         return;
     }
     startShowPoll();

@@ -27,6 +27,7 @@ public:
     QIcon favIcon() const;
     void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
+    DownloadManagerWidget &downloads() { return downloadManager; }
 
     // Runs a script of the window's in the page, or, while the view has no page, as soon as it has one again.
     void runPageScript(const QString &code, const QString &scriptUrl);

@@ -33,7 +33,8 @@ private:
             return {};
         return QJsonDocument::fromJson(file.readAll()).object();
     }
-    QString defaultDownloadFolder() const { return m_home.path() + "/Documents/Brisqueland/Download"; }
+    // The folder earlier versions made at every start, whether or not anything was ever saved there.
+    QString formerDefaultFolder() const { return m_home.path() + "/Documents/Brisqueland/Download"; }
 
 private slots:
     void initTestCase()
@@ -53,8 +54,10 @@ private slots:
         GlobalData data(m_dataDir);
         QVERIFY(!data.m_bSettingsLoaded);
         QVERIFY(!data.m_bRememberPwd && !data.m_bAutoLogin && !data.m_bShowFloat);
-        QCOMPARE(data.m_downloadFolder, defaultDownloadFolder());
-        QVERIFY(QDir(defaultDownloadFolder()).exists());
+        // Empty: downloads are offered in the desktop's download folder, and no folder is made in advance.
+        QCOMPARE(data.m_downloadFolder, QString());
+        QVERIFY(!QDir(formerDefaultFolder()).exists());
+        QVERIFY(!QDir(m_home.path() + "/Documents").exists());
         QVERIFY(!data.m_styleSheet.isEmpty());
         QCOMPARE(data.m_userToken.m_tokenType, QString("bearer"));
     }
@@ -75,7 +78,7 @@ private slots:
             << QByteArray(R"({"re":true,"isautologin":true})") << true << false << false << QString("") << QString("");
         QTest::newRow("non-string user") << QByteArray(R"({"u":139})") << true << false << false << QString("")
                                          << QString("");
-        QTest::newRow("empty downfoler gets default")
+        QTest::newRow("empty downfoler: the desktop's folder")
             << QByteArray(R"({"downfoler":""})") << true << false << false << QString("") << QString("");
         QTest::newRow("invalid json") << QByteArray("{re:1") << false << false << false << QString("") << QString("");
         QTest::newRow("array") << QByteArray("[1]") << false << false << false << QString("") << QString("");
@@ -95,7 +98,7 @@ private slots:
         QCOMPARE(data.m_bRememberPwd, remember);
         QCOMPARE(data.m_bAutoLogin, autoLogin);
         QCOMPARE(data.m_userName, user);
-        QCOMPARE(data.m_downloadFolder, folder.isEmpty() ? defaultDownloadFolder() : folder);
+        QCOMPARE(data.m_downloadFolder, folder);
     }
 
     void savesSixKeysInOrderWithProtectedPassword()

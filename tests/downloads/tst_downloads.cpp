@@ -4,12 +4,19 @@
 #include "downloadwidget.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefview.h"
+#include "trayhost.h"
 
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -52,6 +59,57 @@ public slots:
     void open(const QUrl &url) { opened.append(url); }
 };
 
+// The desktop's notification service on a private session bus, on a connection of its own: records each notice
+// and lets the test click one.
+class FakeNotificationServer : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Notice
+    {
+        QString summary;
+        QString body;
+        QStringList actions;
+    };
+    QList<Notice> notices;
+
+    FakeNotificationServer()
+        : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-notifications"))
+    {
+    }
+    ~FakeNotificationServer() override { QDBusConnection::disconnectFromBus(m_bus.name()); }
+    bool start()
+    {
+        return m_bus.registerObject(path, this, QDBusConnection::ExportAllSlots)
+               && m_bus.registerService("org.freedesktop.Notifications");
+    }
+    // The user clicks the notice with the given id.
+    void click(uint id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.Notifications", "ActionInvoked");
+        signal << id << QString("default");
+        m_bus.send(signal);
+    }
+
+public slots:
+    uint Notify(const QString &appName, uint replacesId, const QString &appIcon, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int expireTimeout)
+    {
+        Q_UNUSED(appName);
+        Q_UNUSED(replacesId);
+        Q_UNUSED(appIcon);
+        Q_UNUSED(hints);
+        Q_UNUSED(expireTimeout);
+        notices.append({summary, body, actions});
+        return uint(notices.size()) + 40;
+    }
+
+private:
+    static constexpr const char *path = "/org/freedesktop/Notifications";
+    QDBusConnection m_bus;
+};
+
 QList<DownloadWidget *> rowsOf(const DownloadManagerWidget &manager)
 {
     QList<DownloadWidget *> rows;
@@ -88,6 +146,8 @@ private slots:
     void serverCannotChooseTheFolder();
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
+    void finishedDownloadIsAnnounced();
+    void withoutNotificationServiceTheTrayAnnounces();
 
 private:
     // Starts a download of the sandbox path and waits until the manager has been asked about it.
@@ -183,6 +243,8 @@ void TestDownloads::progressTexts_data()
                                 << "%p% - 3.00 GiB of 5.00 GiB downloaded - 1.50 GiB/s";
     QTest::newRow("unknown size, no time yet") << 0 << qint64(1536) << qint64(-1) << qint64(0) << true << 0 << true
                                                << "unknown size - 1.50 KiB downloaded - 0 B/s";
+    QTest::newRow("unknown size reported as 0") << 0 << qint64(205 * 1024) << qint64(0) << qint64(1000) << true << 0
+                                                << true << "unknown size - 205.00 KiB downloaded - 205.00 KiB/s";
     QTest::newRow("cancelled") << 1 << qint64(512) << qint64(1000) << qint64(1000) << true << 0 << false
                                << "cancelled - 512 B downloaded - 512 B/s";
     QTest::newRow("completed") << 2 << qint64(1048576) << qint64(1048576) << qint64(500) << true << 100 << false
@@ -238,9 +300,22 @@ void TestDownloads::downloadCompletes()
     DownloadWidget *row = rows.constFirst();
     QCOMPARE(row->m_dstName->text(), QString("%1-%2").arg(m_saved).arg(QFileInfo(path).fileName()));
     QCOMPARE(row->m_srcUrl->text(), m_fixture->server.baseUrl().resolved(QUrl(path)).toDisplayString());
+    QVERIFY(row->m_openButton->isHidden());
+    QStringList textsWhileRunning;
+    connect(item, &QCefDownloadItemInfo::updated, row, [&] {
+        if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
+            textsWhileRunning.append(row->m_progressBar->format());
+    });
+    QSignalSpy finished(row, &DownloadWidget::finished);
 
     // The row follows the item to its end without anyone calling updateWidget.
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
+    QVERIFY(!textsWhileRunning.isEmpty());
+    for (const QString &text : std::as_const(textsWhileRunning))
+        QVERIFY2(!text.contains(" of 0 B downloaded"), qPrintable(text));
+    if (!sizeKnown)
+        QVERIFY2(textsWhileRunning.constFirst().startsWith("unknown size - "),
+                 qPrintable(textsWhileRunning.join('\n')));
     const qint64 size = fileSize(item->GetPath());
     QVERIFY(size > 1024 * 1024);
     QCOMPARE(item->GetReceivedBytes(), size);
@@ -258,13 +333,18 @@ void TestDownloads::downloadCompletes()
     emit item->updated();
     QCOMPARE(row->m_progressBar->format(), finalText);
 
-    // A finished row also offers the folder it was saved in.
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.constFirst().constFirst().toString(), item->GetPath());
+
+    // A finished row opens the file with its Open button, and the folder it was saved in from its menu.
     FolderOpener opener;
     QDesktopServices::setUrlHandler("file", &opener, "open");
+    QVERIFY(row->m_openButton->isVisible());
+    QTest::mouseClick(row->m_openButton, Qt::LeftButton);
     QCOMPARE(row->actions().size(), 1);
     row->actions().constFirst()->trigger();
     QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
+    QCOMPARE(opener.opened, QList<QUrl>({QUrl::fromLocalFile(item->GetPath()), QUrl::fromLocalFile(m_saveDir.path())}));
 }
 
 void TestDownloads::newestOnTopAndRemovingAll()
@@ -317,6 +397,7 @@ void TestDownloads::stopCancelsThenRemoves()
     QVERIFY(!row->m_progressBar->isEnabled());
     QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
     QVERIFY(!row->actions().constFirst()->isEnabled());
+    QVERIFY(row->m_openButton->isHidden());
 
     QTest::mouseClick(row->m_cancelButton, Qt::LeftButton);
     QTRY_VERIFY(row.isNull());
@@ -389,6 +470,74 @@ void TestDownloads::declinedSaveAsChangesNothing()
     // Nothing new was saved (the partial file of a download cancelled earlier may still be going away).
     for (const QString &file : QDir(m_saveDir.path()).entryList(QDir::Files))
         QVERIFY2(savedBefore.contains(file), qPrintable(file));
+}
+
+// Run by the test "tst_downloads_notice" on a private session bus.
+void TestDownloads::finishedDownloadIsAnnounced()
+{
+    if (qEnvironmentVariable("VERDO_TEST_SESSION_BUS") != "1")
+        QSKIP("needs a private session bus (tst_downloads_notice)");
+    FakeNotificationServer server;
+    QVERIFY(server.start());
+    DownloadManagerWidget manager;
+    saveIntoTestFolder(manager);
+    startDownload(manager, sizedPath);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QTRY_COMPARE_WITH_TIMEOUT(server.notices.size(), 1, loadTimeout);
+    QCOMPARE(item->GetState(), 2);
+    const FakeNotificationServer::Notice notice = server.notices.constFirst();
+    QCOMPARE(notice.summary, QString("下载完成"));
+    QCOMPARE(notice.body, QFileInfo(item->GetPath()).fileName());
+    QCOMPARE(notice.actions.value(0), QString("default"));
+
+    // A click on the notice opens the folder; a click on a notice of another program does not.
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    server.click(40);
+    server.click(41);
+    QTRY_COMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
+    QTest::qWait(100);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opener.opened.size(), 1);
+}
+
+// No session bus here: the tray icon shows the notice, as a balloon by the icon.
+void TestDownloads::withoutNotificationServiceTheTrayAnnounces()
+{
+    TrayHost tray;
+    QVERIFY(tray.isReady());
+    QPixmap picture(16, 16);
+    picture.fill(Qt::darkGreen);
+    QSystemTrayIcon icon{QIcon(picture)};
+    icon.show();
+    DownloadManagerWidget manager;
+    manager.notifier.setTrayIcon(&icon);
+    saveIntoTestFolder(manager);
+    startDownload(manager, sizedPath);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+
+    QWidget *balloon = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((balloon =
+                                  [] {
+                                      for (QWidget *widget : QApplication::topLevelWidgets()) {
+                                          if (widget->inherits("QBalloonTip") && widget->isVisible())
+                                              return widget;
+                                      }
+                                      return static_cast<QWidget *>(nullptr);
+                                  }()),
+                             loadTimeout);
+    QCOMPARE(item->GetState(), 2);
+    QStringList texts;
+    for (const QLabel *label : balloon->findChildren<QLabel *>())
+        texts << label->text();
+    QVERIFY2(texts.contains("下载完成"), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains(QFileInfo(item->GetPath()).fileName()), qPrintable(texts.join('|')));
+
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(10, 10));
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
 }
 
 QTEST_MAIN(TestDownloads)

@@ -5,6 +5,7 @@
 #include "devtoolspage.h"
 #include "logcapture.h"
 #include "sandboxserver.h"
+#include "trayhost.h"
 #include "xdo.h"
 
 #include <QDir>
@@ -164,6 +165,8 @@ private:
     void screenshot(const QString &name) const;
 
     std::unique_ptr<LogCapture> m_sandboxLog;
+    // Closing hides the window only where the desktop has a tray; Xvfb has none of its own.
+    std::unique_ptr<TrayHost> m_tray;
     SandboxServer m_server{SandboxOptions{.tokenLifetime = tokenLifetime}};
     QTemporaryDir m_endpoints;
     QTemporaryDir m_downloads;
@@ -228,6 +231,7 @@ void TestE2e::cleanupTestCase()
 {
     m_page.detach();
     m_client.stopAll();
+    m_tray.reset();
     QFile log(QStringLiteral(ARTIFACTS_DIR "/e2e-client.log"));
     if (log.open(QIODevice::WriteOnly | QIODevice::Truncate))
         log.write(m_client.log());
@@ -562,6 +566,9 @@ void TestE2e::stage08_tokenRefreshWhilePageLoads()
 
 void TestE2e::stage09_closeHidesToTray()
 {
+    // The tray comes after the screenshots of the earlier stages, which are cut to the window's size.
+    m_tray = std::make_unique<TrayHost>();
+    QVERIFY2(m_tray->isReady(), "no tray host (trayer)");
     QVERIFY2(clickIn(mainTitle, titleButton(0)), qPrintable(at(m_clickError)));
     WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window is still visible"_s);
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));

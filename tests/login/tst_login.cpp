@@ -11,6 +11,8 @@
 
 #include "buildconfig.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -716,6 +718,59 @@ private slots:
             settings.setValue("register/host", "https://reg.example/r");
         }
         QCOMPARE(SiteAddresses::registerAddress(ini, "https://m.example"), QString("https://reg.example/r?a=1&b=2&"));
+    }
+
+    // The keyboard alone signs in: the form starts at the phone field and Tab follows the form.
+    void passwordPageByKeyboard()
+    {
+        ClientFixture fixture;
+        QVERIFY(fixture.isReady());
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::setActiveWindow(&dialog);
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QVERIFY(page);
+        QTRY_COMPARE(QApplication::focusWidget(), child<QWidget>(page, "editUserName"));
+
+        auto *signIn = child<QPushButton>(page, "btnPwdLogin");
+        const QImage withoutFocus = signIn->grab().toImage();
+        for (const char *next : {"editPwd", "checkBtnAutoPwd", "btnPwdLogin", "btnForgetPwd"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), child<QWidget>(page, next));
+        }
+        // The sign-in button shows that it has the focus.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), signIn);
+        QVERIFY(signIn->grab().toImage() != withoutFocus);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClicks(QApplication::focusWidget(), "demo123");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClicks(QApplication::focusWidget(), "13800000000");
+        QCOMPARE(child<QLineEdit>(page, "editPwd")->text(), QString("demo123"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), signIn);
+        QTest::keyClick(signIn, Qt::Key_Space);
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+    }
+
+    void iconButtonsHaveNames()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        for (const char *name : {"btnExit", "btnMin"}) {
+            auto *button = child<QPushButton>(&dialog, name);
+            QVERIFY2(button->text().isEmpty(), name);
+            QVERIFY2(!button->toolTip().isEmpty(), name);
+            QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
+        }
     }
 
     void exitButtonClosesWithoutSignIn()

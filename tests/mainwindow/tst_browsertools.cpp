@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
@@ -220,8 +221,10 @@ private slots:
         QSignalSpy printed(s.window->webView(), &QCefView::printFinished);
         press(s, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(offered);
-        QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 1, 20000);
-        QCOMPARE(printed.first().first().toBool(), true);
+        // The engine reports the end of its work on the printer, which the window may then let go.
+        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 20000);
+        QCOMPARE(printed.constFirst().constFirst().toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.read(5), QByteArray("%PDF-"));

@@ -8,24 +8,86 @@
 #include "signin.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "trayhost.h"
 #include "urlrecorder.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSharedMemory>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QToolButton>
 #include <functional>
+
+namespace {
+
+// Where the filled-in window's parts sit, in logical pixels, and pictures of its chrome (title strip, user
+// block) at logical size, written into folder.
+void reportLook(const QString &folder)
+{
+    Session s;
+    QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(s.find<QPushButton>("btnUserName")->text(), QString("演示用户"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.find<QWidget>("leftMenuWidget")->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(s.find<QComboBox>("comboBox")->count() > 0, 20000);
+    QTest::qWait(200);
+
+    QJsonObject places;
+    const auto place = [&](const QString &name, const QWidget *widget) {
+        const QRect area(widget->mapTo(s.window.get(), QPoint()), widget->size());
+        places.insert(name, QJsonArray{area.x(), area.y(), area.width(), area.height()});
+    };
+    place("window", s.window.get());
+    for (const char *name : {"leftWidget", "widgetTitle", "labelHead", "btnUserName", "comboBox", "toolButtonHelp",
+                             "toolButtonDownloads", "btnSet", "btnExitW", "leftMenuWidget"})
+        place(name, s.find<QWidget>(name));
+    place("view", s.view());
+    const QList<QToolButton *> menu = s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>();
+    QVERIFY(!menu.isEmpty());
+    place("first menu entry", menu.constFirst());
+    QFile file(folder + "/places.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(places).toJson());
+
+    const auto picture = [&](const QString &name, const QRect &area) {
+        QImage image = s.window->grab(area).toImage();
+        image = image.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QVERIFY(image.convertToFormat(QImage::Format_RGB32).save(folder + "/" + name + ".png"));
+    };
+    picture("title", s.find<QWidget>("widgetTitle")->geometry());
+    picture("user", s.find<QWidget>("verticalWidget_3")->geometry());
+}
+
+// The mean difference of two pictures of the same size, per colour channel, 0 to 255.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -98,6 +160,8 @@ private slots:
         s.screenshot("maximised");
         QTest::mouseDClick(s.find<QWidget>("widgetTitle"), Qt::LeftButton, {}, QPoint(600, 10));
         QTRY_VERIFY(!s.window->isMaximized());
+        // Restored, the whole page lies inside the window again (Xvfb has no window manager to maximise it).
+        QTRY_VERIFY(s.window->rect().contains(QRect(s.view()->mapTo(s.window.get(), QPoint()), s.view()->size())));
 
         // The title strip drags the frameless window.
         const QPoint start = s.window->pos();
@@ -360,6 +424,8 @@ private slots:
 
     void hiddenWindowComesBackOnAShowRequest()
     {
+        TrayHost tray;
+        QVERIFY(tray.isReady());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         // A request left while the window was visible is forgotten at the next hide.
@@ -371,6 +437,140 @@ private slots:
         SingleInstance::requestShow(&s.segment); // what a second start writes
         QTRY_VERIFY(s.window->isVisible());
         QVERIFY(SingleInstance::isShowRequested(&s.segment));
+    }
+
+    void withoutATrayClosingMinimises_data()
+    {
+        QTest::addColumn<bool>("closeButton");
+        QTest::newRow("close button") << true;
+        QTest::newRow("minimise button") << false;
+    }
+    void withoutATrayClosingMinimises()
+    {
+        QFETCH(bool, closeButton);
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        SingleInstance::requestShow(&s.segment); // left while the window was on the screen: forgotten
+        QTest::mouseClick(s.find<QPushButton>(closeButton ? "btnExitW" : "btnMinW"), Qt::LeftButton);
+        QVERIFY(s.window->isMinimized());
+        QVERIFY(!s.window->isHidden());
+        QVERIFY(!SingleInstance::isShowRequested(&s.segment));
+        QTest::qWait(5 * Session::shortTimings().showPollMs);
+        QVERIFY(s.window->isMinimized());
+
+        SingleInstance::requestShow(&s.segment); // what a second start writes
+        QTRY_VERIFY(!s.window->isMinimized());
+        QVERIFY(s.window->isVisible());
+    }
+
+    void downloadListComesBack_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("tool button") << "toolButtonDownloads";
+        QTest::newRow("tray menu") << "下载列表";
+    }
+    void downloadListComesBack()
+    {
+        QFETCH(QString, way);
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        DownloadManagerWidget &list = s.window->webView()->downloads();
+        QVERIFY(!list.isVisible());
+        for (int round = 0; round < 2; ++round) {
+            if (auto *button = s.window->findChild<QToolButton *>(way)) {
+                QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QAction *entry = nullptr;
+                for (QMenu *menu : s.window->findChildren<QMenu *>()) {
+                    for (QAction *action : menu->actions())
+                        entry = action->text() == way ? action : entry;
+                }
+                QVERIFY(entry);
+                entry->trigger();
+            }
+            QVERIFY(QTest::qWaitForWindowExposed(&list));
+            QCOMPARE(list.windowTitle(), QString("Downloads"));
+            list.close();
+            QVERIFY(!list.isVisible());
+        }
+    }
+
+    // Run by scaleTwoLooksLikeScaleOne in a process of its own with QT_SCALE_FACTOR=2.
+    void lookReport()
+    {
+        const QString folder = qEnvironmentVariable("VERDO_TEST_LOOK_REPORT");
+        if (folder.isEmpty())
+            QSKIP("run by scaleTwoLooksLikeScaleOne");
+        reportLook(folder);
+    }
+    void scaleTwoLooksLikeScaleOne()
+    {
+        QTemporaryDir one;
+        QTemporaryDir two;
+        reportLook(one.path());
+        if (QTest::currentTestFailed())
+            return;
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_SCALE_FACTOR", "2");
+        environment.insert("VERDO_TEST_LOOK_REPORT", two.path());
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"lookReport"});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+
+        const auto read = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        };
+        const QJsonObject atOne = read(one.filePath("places.json"));
+        const QJsonObject atTwo = read(two.filePath("places.json"));
+        QVERIFY(!atOne.isEmpty());
+        for (const QString &name : atOne.keys())
+            QVERIFY2(atTwo.value(name) == atOne.value(name),
+                     qPrintable(name + ": " + QJsonDocument(atTwo.value(name).toArray()).toJson(QJsonDocument::Compact)
+                                + " at 2, " + QJsonDocument(atOne.value(name).toArray()).toJson(QJsonDocument::Compact)
+                                + " at 1"));
+        // The page fills the window beside the left column and under the title strip, inside the 1-pixel frame.
+        const QJsonArray view = atTwo.value("view").toArray();
+        const QJsonArray window = atTwo.value("window").toArray();
+        QCOMPARE(view.at(0).toInt() + view.at(2).toInt() + 1, window.at(2).toInt());
+        QCOMPARE(view.at(1).toInt() + view.at(3).toInt() + 1, window.at(3).toInt());
+
+        for (const QString &name : {QString("title"), QString("user")}) {
+            const QImage small(one.filePath(name + ".png"));
+            const QImage large(two.filePath(name + ".png"));
+            QCOMPARE(large.size(), small.size());
+            const double difference = meanDifference(small, large);
+            QVERIFY2(difference < 12, qPrintable(name + " differs by " + QString::number(difference)));
+            QDir().mkpath(ARTIFACTS_DIR);
+            large.save(QString(ARTIFACTS_DIR) + "/mainwindow-scale2-" + name + ".png");
+        }
+    }
+
+    void iconButtonsHaveNames()
+    {
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        const auto nameOf = [](QWidget *widget) {
+            return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+        };
+        for (const char *name : {"btnSet", "btnMinW", "btnMaxW", "btnExitW", "btnUserName"}) {
+            auto *button = s.find<QPushButton>(name);
+            QVERIFY2(!button->toolTip().isEmpty(), name);
+            QCOMPARE(nameOf(button), button->toolTip());
+        }
+        for (QToolButton *button : s.find<QWidget>("widgetTitle")->findChildren<QToolButton *>()) {
+            QVERIFY2(!button->toolTip().isEmpty(), qPrintable(button->objectName()));
+            QVERIFY2(!nameOf(button).isEmpty(), qPrintable(button->objectName()));
+        }
+        auto *maximise = s.find<QPushButton>("btnMaxW");
+        QTest::mouseClick(maximise, Qt::LeftButton);
+        QCOMPARE(nameOf(maximise), QString("还原"));
+        QTest::mouseClick(maximise, Qt::LeftButton);
+        QCOMPARE(nameOf(maximise), QString("最大化"));
     }
 
     void pageOfTheMakersSiteCannotDriveTheClient()

@@ -1,0 +1,100 @@
+#include "downloadnotifier.h"
+
+#include "logging.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+// The action a click on the notice's body invokes.
+const QString defaultAction = QStringLiteral("default");
+
+QString summary()
+{
+    return DownloadNotifier::tr("下载完成");
+}
+
+} // namespace
+
+DownloadNotifier::DownloadNotifier(QObject *parent)
+    : QObject(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(uint, uint)));
+}
+
+void DownloadNotifier::setTrayIcon(QSystemTrayIcon *trayIcon)
+{
+    if (m_trayIcon)
+        disconnect(m_trayIcon, nullptr, this, nullptr);
+    m_trayIcon = trayIcon;
+    if (trayIcon)
+        connect(trayIcon, &QSystemTrayIcon::messageClicked, this, [this] { openContainingFolder(m_trayFile); });
+}
+
+void DownloadNotifier::notifyFinished(const QString &filePath)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // A call on a bus that is not there never finishes.
+    if (!bus.isConnected()) {
+        showInTray(filePath);
+        return;
+    }
+    QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary()
+           << QFileInfo(filePath).fileName() << QStringList{defaultAction, tr("打开所在文件夹")} << QVariantMap()
+           << int(-1);
+    // Where no service runs (or none can be started) the call fails.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *call) {
+        call->deleteLater();
+        const QDBusPendingReply<uint> reply = *call;
+        if (reply.isError()) {
+            qCDebug(lcDownloads).noquote() << "no notification service:" << reply.error().name();
+            showInTray(filePath);
+            return;
+        }
+        m_shownFiles.insert(reply.value(), filePath);
+    });
+}
+
+void DownloadNotifier::onActionInvoked(uint id, const QString &actionKey)
+{
+    const auto shown = m_shownFiles.constFind(id);
+    if (shown != m_shownFiles.cend() && actionKey == defaultAction)
+        openContainingFolder(*shown);
+}
+
+void DownloadNotifier::onNotificationClosed(uint id, uint reason)
+{
+    Q_UNUSED(reason);
+    m_shownFiles.remove(id);
+}
+
+void DownloadNotifier::showInTray(const QString &filePath)
+{
+    if (!m_trayIcon || !m_trayIcon->isVisible())
+        return;
+    m_trayFile = filePath;
+    m_trayIcon->showMessage(summary(), QFileInfo(filePath).fileName(), QSystemTrayIcon::Information);
+}
+
+void openContainingFolder(const QString &filePath)
+{
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        qCWarning(lcDownloads).noquote() << "cannot open folder:" << folder;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QSystemTrayIcon;
+
+// Opens the folder that holds filePath in the desktop's file manager.
+void openContainingFolder(const QString &filePath);
+
+// Tells the desktop that a download finished, naming the file; clicking the notice opens the folder that holds
+// it. The desktop's notification service (org.freedesktop.Notifications on the session bus) shows the notice
+// where one answers; otherwise the tray icon's message does.
+class DownloadNotifier final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadNotifier)
+public:
+    explicit DownloadNotifier(QObject *parent = nullptr);
+
+    // The fallback where no notification service answers; without one there is no notice.
+    void setTrayIcon(QSystemTrayIcon *trayIcon);
+    void notifyFinished(const QString &filePath);
+
+private slots:
+    void onActionInvoked(uint id, const QString &actionKey);
+    void onNotificationClosed(uint id, uint reason);
+
+private:
+    void showInTray(const QString &filePath);
+
+    QPointer<QSystemTrayIcon> m_trayIcon;
+    // The files of the notices the service still shows, by notice id.
+    QHash<uint, QString> m_shownFiles;
+    QString m_trayFile;
+};
