@@ -3,6 +3,7 @@
 #include "passwordvault.h"
 #include "zoomsteps.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
