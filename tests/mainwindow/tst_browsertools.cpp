@@ -16,8 +16,6 @@
 #include <QPrintDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
