@@ -71,12 +71,10 @@ QCefView::QCefView(QWidget *parent)
 {
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
     m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
-    m_page->scripts().insert(clientScript());
-
-    auto *channel = new QWebChannel(m_page);
-    channel->registerObject(bridgeObjectName,
-                            new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this), channel));
-    m_page->setWebChannel(channel, QWebEngineScript::MainWorld);
+    m_channel = new QWebChannel(m_page);
+    m_channel->registerObject(bridgeObjectName,
+                              new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this), m_channel));
+    installBridge();
 
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -226,6 +224,16 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
     reportLoadingState(false);
 }
 
+void QCefView::installBridge()
+{
+    // Installed afresh, the script and the channel reach a renderer that was started without them.
+    for (const QWebEngineScript &script : m_page->scripts().find(clientScript().name()))
+        m_page->scripts().remove(script);
+    m_page->scripts().insert(clientScript());
+    m_page->setWebChannel(nullptr);
+    m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
+}
+
 void QCefView::confirmClientScript()
 {
     // The first pages of a renderer started after a crash sometimes come without the client script; such a
@@ -240,6 +248,7 @@ void QCefView::confirmClientScript()
                               reportLoadingState(false);
                               if (missing && m_clientScriptChecks > 0) {
                                   qCInfo(lcBrowserLayer) << "page came without the client script; loading it again";
+                                  installBridge();
                                   m_page->triggerAction(QWebEnginePage::Reload);
                               }
                           });

@@ -12,6 +12,7 @@ class QAction;
 class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
+class QWebChannel;
 class QWebEngineView;
 class RequestInterceptorAdapter;
 
@@ -100,6 +101,7 @@ private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
     void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
+    void installBridge();
     void confirmClientScript();
     void announceDownload(QWebEngineDownloadRequest *request);
     void reportLoadingState(bool isLoading);
@@ -110,6 +112,7 @@ private:
     const int m_browserId;
     QWebEngineView *m_view;
     BrowserPage *m_page;
+    QWebChannel *m_channel;
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
     // Loads still to be checked for the client script after the renderer was restarted.
