@@ -218,6 +218,8 @@ private slots:
         });
         answer.start(50);
         QSignalSpy printed(s.window->webView(), &QCefView::printFinished);
+        // A dialog opened after the test gave up would wait for an answer for ever.
+        QVERIFY(s.window->isActiveWindow());
         press(s, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(offered);
         // The engine reports the end of its work on the printer, which the window may then let go.
