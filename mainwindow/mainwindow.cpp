@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QWindow>
 
 static void applyBrowserSettings(const GlobalData &data)
 {
@@ -37,6 +38,10 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)
     , m_pGlobalData(globalData)
+    // Pop-ups belong to the window: Wayland places a pop-up only relative to its parent.
+    , m_tipCustomer(this)
+    , m_tipDownApp(this)
+    , m_tipGroup(this)
     , m_iconRequests(this)
     , m_siteHosts(SiteHosts::fromEndpoints())
 {
@@ -163,9 +168,13 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
         QDialog::mousePressEvent(event);
         return;
     }
+    event->accept();
+    // The window system moves the window where it can (on Wayland a window cannot place itself); a maximised
+    // window is first restored by the drag below.
+    if (!m_bMaximized && windowHandle() && windowHandle()->startSystemMove())
+        return;
     m_bLeftPressed = true;
     m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-    event->accept();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
