@@ -52,6 +52,12 @@ class TestLogin : public QObject
         click(&dialog, modeButton);
         return dialog.findChild<Page *>();
     }
+    // Types the demo user's mobile and the password into the password page.
+    static void typeCredentials(QWidget *page, const QString &password = QStringLiteral("demo123"))
+    {
+        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), password);
+    }
     // The secrets of a sign-in: none may reach the log.
     static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
     {
@@ -114,11 +120,8 @@ private slots:
         {
             GlobalData data(fixture.dataDir());
             StartUpWindow dialog(&data);
-            dialog.show();
-            click(&dialog, "btnPwdMode");
-            auto *page = dialog.findChild<PwdLoginWidget *>();
-            QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
-            QTest::keyClicks(child<QLineEdit>(page, "editPwd"), " demo 123 ");
+            auto *page = openPage<PwdLoginWidget>(dialog, "btnPwdMode");
+            typeCredentials(page, " demo 123 ");
             child<QCheckBox>(page, "checkBtnAutoPwd")->setChecked(true);
             click(page, "btnPwdLogin");
             QTRY_VERIFY(data.m_bIsLogin);
@@ -205,11 +208,8 @@ private slots:
         QVERIFY(fixture.isReady());
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        click(&dialog, "btnPwdMode");
-        auto *page = dialog.findChild<PwdLoginWidget *>();
-        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
-        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
+        auto *page = openPage<PwdLoginWidget>(dialog, "btnPwdMode");
+        typeCredentials(page);
         click(page, "btnPwdLogin");
         QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("服务器证书不受信任"));
         QVERIFY(!data.m_bIsLogin);
@@ -667,12 +667,9 @@ private slots:
         fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        click(&dialog, "btnPwdMode");
-        auto *page = dialog.findChild<PwdLoginWidget *>();
+        auto *page = openPage<PwdLoginWidget>(dialog, "btnPwdMode");
         page->setTransferTimeout(300);
-        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
-        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
+        typeCredentials(page);
         click(page, "btnPwdLogin");
         QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("无法连接服务器，请检查网络"));
         QVERIFY(child<QLabel>(page, "labelPwdError")->isVisible());
