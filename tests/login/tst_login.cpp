@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(fixture.server.lastSmsCode(), QString());
         fixture.server.clearFaults();
         click(page, "btnSendSms");
-        QTRY_COMPARE(send->text(), QString("重新发送(58)"));
+        QTRY_VERIFY(send->text().startsWith("重新发送(")); // counting down (a tick is 50 ms)
         QVERIFY(!send->isEnabled());
         QVERIFY(!fixture.server.lastSmsCode().isEmpty());
         QVERIFY(error->isHidden());
@@ -514,7 +514,7 @@ private slots:
         QCOMPARE(send->text(), QString("发送验证码"));
         QVERIFY(!send->isEnabled());
         QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
-        QTRY_COMPARE(send->text(), QString("重新发送(58)"));
+        QTRY_VERIFY(send->text().startsWith("重新发送(")); // counting down (a tick is 50 ms)
         QTRY_COMPARE(send->text(), QString("发送验证码"));
         QVERIFY(send->isEnabled());
         QCOMPARE(fixture.server.requestsTo("/v2/api/register").size(), 1);
