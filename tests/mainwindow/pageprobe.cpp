@@ -1,6 +1,9 @@
 #include "pageprobe.h"
 
+#include <memory>
+
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -13,15 +16,18 @@ QVariant evaluate(QWidget *view, const QString &script, int timeoutMs)
     auto *web = view->findChild<QWebEngineView *>();
     if (!web)
         return {};
-    QVariant result;
+    // The answer may come after the wait gave up; it then lands in the shared value, not on a dead stack.
+    auto result = std::make_shared<QVariant>();
     QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    web->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value;
-        loop.quit();
+    web->page()->runJavaScript(script, [result, waiting](const QVariant &value) {
+        *result = value;
+        if (waiting)
+            waiting->quit();
     });
     loop.exec();
-    return result;
+    return *result;
 }
 
 QStringList tabs(QWidget *view)

@@ -187,9 +187,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         focusFieldInFrame(s);
         const qsizetype loads = s.fixture.server.requestsTo("/App/ClientDefault.aspx").size();
+        // Marks the document so that the reloaded one can be told from it: the old page stays ready until the
+        // new one commits.
+        PageProbe::evaluate(s.view(), "window.beforeReload = true");
         press(s, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size(), loads + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady() && !PageProbe::evaluate(s.view(), "window.beforeReload === true").toBool(),
+                                 20000);
     }
 
     void printSavesAsPdf()
