@@ -10,6 +10,7 @@ Q_LOGGING_CATEGORY(lcBrowser, "verdo.browser", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcMainWindow, "verdo.mainwindow", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDownloads, "verdo.downloads", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDialogs, "verdo.dialogs", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStartup, "verdo.startup", QtInfoMsg)
 
 void enableDebugOutput()
 {

@@ -10,6 +10,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcBrowser)
 Q_DECLARE_LOGGING_CATEGORY(lcMainWindow)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcDialogs)
+Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 // Turns on every category's debug output (--verbose). QT_LOGGING_RULES still has the last word.
 void enableDebugOutput();

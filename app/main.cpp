@@ -1,40 +1,22 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
+#include "firstframe.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "sessionmodule.h"
 #include "sessionview.h"
 #include "singleinstance.h"
 #include "startup.h"
+#include "stallmeter.h"
+#include "startuptrace.h"
 #include "startupwindow.h"
 
 #include <QApplication>
-#include <QLibrary>
-#include <QOpenGLContext>
 
-// The browser engine renders through OpenGL contexts shared with Qt's; with its library loaded late, the
-// shared context it expects is made here, just before.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+#include <memory>
 
-static int runSession(GlobalData *globalData)
-{
-    static bool engineReady = false;
-    if (!engineReady) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        auto *shareContext = new QOpenGLContext(qApp);
-        shareContext->create();
-        qt_gl_set_global_share_context(shareContext);
-        engineReady = true;
-    }
-
-    QLibrary module(AppPaths::sessionModulePath());
-    using RunSession = int (*)(GlobalData *);
-    const auto run = reinterpret_cast<RunSession>(module.resolve("verdoRunSession"));
-    if (!run) {
-        qCCritical(lcApp).noquote() << "cannot load the session module:" << module.errorString();
-        return 1;
-    }
-    return run(globalData);
-}
+// How long after the login dialog appears a stall of its event loop goes unnoticed: nobody has reacted yet.
+constexpr int loginGraceMs = 300;
 
 int main(int argc, char *argv[])
 {
@@ -64,14 +46,27 @@ int main(int argc, char *argv[])
     globalData.m_pSharedMemory = instance.segment();
     globalData.m_version = version;
 
+    SessionModule session(&globalData);
     // A session the server ends leads back to the login dialog, which says why.
     for (;;) {
         StartUpWindow login(&globalData);
+        // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
+        // the dialog answers meanwhile.
+        std::unique_ptr<StallMeter> stalls;
+        whenFirstFrameShown(&login, [&stalls, &session] {
+            if (lcStartup().isDebugEnabled())
+                stalls = std::make_unique<StallMeter>(loginGraceMs);
+            session.prepare();
+        });
         login.exec();
         login.close();
+        if (stalls)
+            qCDebug(lcStartup) << "login dialog: longest stall after its first" << loginGraceMs
+                               << "ms:" << stalls->longestStallMs() << "ms";
         if (!globalData.m_bIsLogin)
             return 0;
-        const int code = runSession(&globalData);
+        StartupTrace::mark("signed in");
+        const int code = session.run();
         if (code != SessionView::sessionEndedExitCode)
             return code;
         globalData.m_bSessionEnded = true;

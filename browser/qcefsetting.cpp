@@ -109,6 +109,11 @@ void QCefSetting::setCachePath(const QString &path)
     settings().cachePath = path;
 }
 
+void QCefSetting::startEngine()
+{
+    sharedProfile();
+}
+
 QWebEngineProfile *QCefSetting::sharedProfile()
 {
     if (profile)

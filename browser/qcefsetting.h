@@ -23,6 +23,10 @@ public:
     // Without it the profile keeps everything in memory.
     static void setCachePath(const QString &path);
 
+    // Starts the engine now, with the values set so far, rather than when the first view is created: a few
+    // hundred milliseconds of the GUI thread that a program can spend while it waits for its user anyway.
+    static void startEngine();
+
 private:
     friend class QCefView;
     static QWebEngineProfile *sharedProfile();

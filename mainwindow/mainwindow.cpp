@@ -34,6 +34,12 @@ static void applyBrowserSettings(const GlobalData &data)
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
 }
 
+void MainWindow::prepareBrowser(const GlobalData &globalData)
+{
+    applyBrowserSettings(globalData);
+    QCefSetting::startEngine();
+}
+
 MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)

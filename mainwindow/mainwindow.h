@@ -43,6 +43,10 @@ public:
     explicit MainWindow(GlobalData *globalData, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Starts the browser engine for the window to come, with the window's browser settings, so that a
+    // window built later finds it running. Sends nothing to the server.
+    static void prepareBrowser(const GlobalData &globalData);
+
     // What the session service reports.
     void showUserInfo() override;
     void fillAccountSetCombo() override;

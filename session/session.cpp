@@ -1,20 +1,33 @@
 // The signed-in part of the program: the main window and the session service. It is a module of its own,
-// loaded only after sign-in, so that nothing of the browser engine (whose library starts OpenGL as soon as it
-// is loaded) slows down the login dialog.
+// loaded once the login dialog is on the screen, so that nothing of the browser engine (whose library starts
+// OpenGL as soon as it is loaded) slows down the dialog's first appearance.
 #include "globaldata.h"
 #include "mainwindow.h"
+#include "startuptrace.h"
 #include "verdoservice.h"
 
 #include <QApplication>
 
+// Starts the browser engine while the user is still signing in.
+extern "C" Q_DECL_EXPORT void verdoPrepareSession(GlobalData *globalData)
+{
+    MainWindow::prepareBrowser(*globalData);
+    StartupTrace::mark("browser engine started");
+}
+
 extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
 {
-    MainWindow mainWindow(globalData);
     VerdoService service(globalData);
+    service.start();
+    // The service's requests set off now and travel while the window is built. No reply can be handled
+    // before the window exists: that needs a turn of the event loop, and requests posted from here on wait.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    MainWindow mainWindow(globalData);
     mainWindow.m_pService = &service;
+    StartupTrace::mark("main window built");
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,
                      [] { QCoreApplication::exit(SessionView::sessionEndedExitCode); });
-    service.start();
     mainWindow.show();
+    StartupTrace::mark("main window shown");
     return QApplication::exec();
 }

@@ -1,3 +1,4 @@
+#include "stallmeter.h"
 #include "startup.h"
 
 #include <QDir>
@@ -71,6 +72,28 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
         QVERIFY(Startup::installQtTranslations(*QCoreApplication::instance()));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+    }
+
+    // How much of a late tick counts as a stall: only what lies beyond the tick interval and after the
+    // grace period.
+    void stallCountsOnlyAfterTheGrace_data()
+    {
+        QTest::addColumn<qint64>("previousTick");
+        QTest::addColumn<qint64>("tick");
+        QTest::addColumn<qint64>("stall");
+        // Interval 5 ms, grace until 300 ms.
+        QTest::newRow("on time") << qint64(400) << qint64(405) << qint64(0);
+        QTest::newRow("early") << qint64(400) << qint64(402) << qint64(0);
+        QTest::newRow("late after the grace") << qint64(400) << qint64(485) << qint64(80);
+        QTest::newRow("wholly within the grace") << qint64(10) << qint64(290) << qint64(0);
+        QTest::newRow("across the grace's end") << qint64(10) << qint64(520) << qint64(220);
+    }
+    void stallCountsOnlyAfterTheGrace()
+    {
+        QFETCH(qint64, previousTick);
+        QFETCH(qint64, tick);
+        QFETCH(qint64, stall);
+        QCOMPARE(StallMeter::stallAfter(previousTick, tick, 5, 300), stall);
     }
 };
 

@@ -368,6 +368,16 @@ void TestE2e::stage01_firstStartShowsQrPage()
     WAIT_UNTIL(!m_server.requestsTo(u"/api/wxqrtoken.ashx"_s).isEmpty(), pageTimeout, u"no QR token request"_s);
     WAIT_UNTIL(!m_server.requestsTo(u"/api/qrcodeproxy.ashx"_s).isEmpty(), pageTimeout, u"no QR picture request"_s);
     QVERIFY2(tokenGrants(u"password"_s).isEmpty(), qPrintable(at(u"signed in without settings"_s)));
+
+    // The browser engine starts while the dialog waits for the user; nothing of the session reaches the
+    // server before a token does.
+    WAIT_UNTIL(m_client.log().contains("browser engine started"), startTimeout,
+               u"the engine did not start while the dialog waits"_s);
+    for (const ReceivedRequest &request : m_server.requests()) {
+        QVERIFY2(bearerOf(request).isEmpty(), qPrintable(at(u"a token before sign-in: "_s + request.path)));
+        QVERIFY2(request.routePath().startsWith(u"/api/"_s),
+                 qPrintable(at(u"a session request before sign-in: "_s + request.path)));
+    }
 }
 
 void TestE2e::stage02_passwordSignIn()

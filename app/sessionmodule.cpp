@@ -1,0 +1,88 @@
+#include "sessionmodule.h"
+
+#include "apppaths.h"
+#include "logging.h"
+#include "startuptrace.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QThread>
+
+// The browser engine renders through OpenGL contexts shared with Qt's; with its library loaded late, the
+// shared context it expects is made here, just before.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
+
+
+SessionModule::SessionModule(GlobalData *globalData)
+    : m_globalData(globalData)
+    , m_library(AppPaths::sessionModulePath())
+{
+    // Making a context loads and starts the graphics driver: a hundred milliseconds or more that need not
+    // hold up the GUI thread where the platform makes contexts on any thread.
+    if (!QOpenGLContext::supportsThreadedOpenGL())
+        return;
+    QThread *guiThread = QThread::currentThread();
+    m_contextMaker.reset(QThread::create([this, guiThread] {
+        auto *context = new QOpenGLContext;
+        context->create();
+        context->moveToThread(guiThread);
+        m_shareContext = context;
+    }));
+    m_contextMaker->start();
+}
+
+SessionModule::~SessionModule()
+{
+    if (m_contextMaker)
+        m_contextMaker->wait();
+}
+
+void SessionModule::installShareContext()
+{
+    if (m_contextMaker)
+        m_contextMaker->wait();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!m_shareContext) {
+        m_shareContext = new QOpenGLContext;
+        m_shareContext->create();
+    }
+    m_shareContext->setParent(qApp);
+    qt_gl_set_global_share_context(m_shareContext);
+}
+
+bool SessionModule::load()
+{
+    if (m_library.isLoaded())
+        return true;
+    installShareContext();
+    if (!m_library.load()) {
+        qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
+        return false;
+    }
+    StartupTrace::mark("session module loaded");
+    return true;
+}
+
+void SessionModule::prepare()
+{
+    if (m_prepared || !load())
+        return;
+    using PrepareSession = void (*)(GlobalData *);
+    if (const auto prepareSession = reinterpret_cast<PrepareSession>(m_library.resolve("verdoPrepareSession")))
+        prepareSession(m_globalData);
+    m_prepared = true;
+}
+
+int SessionModule::run()
+{
+    prepare();
+    using RunSession = int (*)(GlobalData *);
+    const auto runSession = reinterpret_cast<RunSession>(m_library.resolve("verdoRunSession"));
+    if (!runSession) {
+        qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
+        return 1;
+    }
+    // The next login round, if any, prepares a new page for its window.
+    m_prepared = false;
+    return runSession(m_globalData);
+}
