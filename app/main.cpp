@@ -54,6 +54,7 @@ int main(int argc, char *argv[])
         // the dialog answers meanwhile.
         std::unique_ptr<StallMeter> stalls;
         whenFirstFrameShown(&login, [&stalls, &session] {
+            StartupTrace::mark("login dialog on the screen");
             if (lcStartup().isDebugEnabled())
                 stalls = std::make_unique<StallMeter>(loginGraceMs);
             session.prepare();

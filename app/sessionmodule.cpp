@@ -12,13 +12,22 @@
 // shared context it expects is made here, just before.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
-
 SessionModule::SessionModule(GlobalData *globalData)
     : m_globalData(globalData)
     , m_library(AppPaths::sessionModulePath())
 {
+}
+
+SessionModule::~SessionModule()
+{
+    if (m_contextMaker)
+        m_contextMaker->wait();
+}
+
+void SessionModule::startShareContext()
+{
     // Making a context loads and starts the graphics driver: a hundred milliseconds or more that need not
-    // hold up the GUI thread where the platform makes contexts on any thread.
+    // hold up the GUI thread.
     if (!QOpenGLContext::supportsThreadedOpenGL())
         return;
     QThread *guiThread = QThread::currentThread();
@@ -28,33 +37,22 @@ SessionModule::SessionModule(GlobalData *globalData)
         context->moveToThread(guiThread);
         m_shareContext = context;
     }));
+    // The rest of the preparation follows on the GUI thread once the context is there.
+    QObject::connect(m_contextMaker.get(), &QThread::finished, m_contextMaker.get(), [this] { prepare(); });
     m_contextMaker->start();
 }
 
-SessionModule::~SessionModule()
+bool SessionModule::shareContextPending() const
 {
-    if (m_contextMaker)
-        m_contextMaker->wait();
-}
-
-void SessionModule::installShareContext()
-{
-    if (m_contextMaker)
-        m_contextMaker->wait();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (!m_shareContext) {
-        m_shareContext = new QOpenGLContext;
-        m_shareContext->create();
-    }
-    m_shareContext->setParent(qApp);
-    qt_gl_set_global_share_context(m_shareContext);
+    return m_contextMaker && !m_contextMaker->isFinished();
 }
 
 bool SessionModule::load()
 {
     if (m_library.isLoaded())
         return true;
-    installShareContext();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    startShareContext();
     if (!m_library.load()) {
         qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
         return false;
@@ -65,8 +63,23 @@ bool SessionModule::load()
 
 void SessionModule::prepare()
 {
-    if (m_prepared || !load())
+    if (m_prepared || !load() || shareContextPending())
         return;
+    finishPreparing();
+}
+
+void SessionModule::finishPreparing()
+{
+    if (m_contextMaker)
+        m_contextMaker->wait();
+    if (!m_shareContext) {
+        m_shareContext = new QOpenGLContext;
+        m_shareContext->create();
+    }
+    if (!m_shareContext->parent()) {
+        m_shareContext->setParent(qApp);
+        qt_gl_set_global_share_context(m_shareContext);
+    }
     using PrepareSession = void (*)(GlobalData *);
     if (const auto prepareSession = reinterpret_cast<PrepareSession>(m_library.resolve("verdoPrepareSession")))
         prepareSession(m_globalData);
@@ -75,14 +88,17 @@ void SessionModule::prepare()
 
 int SessionModule::run()
 {
-    prepare();
+    if (!load())
+        return 1;
+    if (!m_prepared)
+        finishPreparing();
     using RunSession = int (*)(GlobalData *);
     const auto runSession = reinterpret_cast<RunSession>(m_library.resolve("verdoRunSession"));
     if (!runSession) {
         qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
         return 1;
     }
-    // The next login round, if any, prepares a new page for its window.
+    // A later login round prepares the engine for its window again.
     m_prepared = false;
     return runSession(m_globalData);
 }

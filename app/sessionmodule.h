@@ -4,10 +4,9 @@
 
 #include <memory>
 
+class GlobalData;
 class QOpenGLContext;
 class QThread;
-
-class GlobalData;
 
 // The signed-in session lives in a module of its own (the main window, the service, the browser engine).
 // Loading it and starting the engine take a few hundred milliseconds of the GUI thread, so the program
@@ -15,20 +14,22 @@ class GlobalData;
 class SessionModule
 {
 public:
-    // Starts making the OpenGL context the engine shares, on a thread of its own.
     explicit SessionModule(GlobalData *globalData);
     ~SessionModule();
     Q_DISABLE_COPY_MOVE(SessionModule)
 
-    // Loads the module and starts the engine; does nothing the second time in a login round.
+    // Loads the module and starts the engine, in steps with the event loop's turns between them: the
+    // OpenGL context the engine shares is made on a thread of its own meanwhile, where the platform allows.
     void prepare();
-    // Runs the signed-in session to its end (starting the engine first if that has not happened yet);
-    // returns the process's exit code.
+    // Runs the signed-in session to its end (finishing the preparation first, at once); returns the
+    // process's exit code.
     int run();
 
 private:
     bool load();
-    void installShareContext();
+    void startShareContext();
+    bool shareContextPending() const;
+    void finishPreparing();
 
     GlobalData *m_globalData;
     QLibrary m_library;
