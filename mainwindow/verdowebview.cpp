@@ -199,9 +199,10 @@ void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QStrin
         jsContext->loadTopUserInfo();
 }
 
-bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture)
+bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect)
 {
     Q_UNUSED(userGesture);
+    Q_UNUSED(isRedirect);
     // The service's and the maker's pages stay inside; a page of another site opens in the desktop's browser,
     // where it gets no token.
     if (!isMainFrame || (url.scheme() != u"http" && url.scheme() != u"https"))

@@ -51,7 +51,7 @@ protected slots:
     void onBeforeDownload(QCefDownloadItemInfo *item) override;
 
 protected:
-    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture) override;
+    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
