@@ -151,6 +151,11 @@ bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, 
            && startedByService;
 }
 
+bool redirectKeepsToken(const SiteHosts &hosts, const QUrl &target)
+{
+    return isDynamicPath(target.path(QUrl::FullyDecoded)) && hosts.mayCarryToken(target);
+}
+
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
 {
     // A path starting with "//" would be re-read as an address of another host: that rule is not applied.

@@ -33,6 +33,11 @@ bool QCefReqeustInfo::IsMainFrameNavigation() const
     return m_info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
 }
 
+bool QCefReqeustInfo::IsSubFrameNavigation() const
+{
+    return m_info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+}
+
 void QCefReqeustInfo::AppendHeader(const QString &name, const QString &value)
 {
     m_info.setHttpHeader(name.toLatin1(), value.toUtf8());

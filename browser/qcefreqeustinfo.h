@@ -19,8 +19,12 @@ public:
     QString GetInitiator() const;
     QString GetMethod() const;
     bool IsMainFrameNavigation() const;
+    // A navigation of a frame below the top frame (an iframe's page).
+    bool IsSubFrameNavigation() const;
 
-    // Sets the header, replacing a value the request already carries under that name.
+    // Sets the header, replacing a value the request already carries under that name. For the leg after a
+    // server's redirect Qt WebEngine 6.4 asks only once that leg has been sent with the headers of the leg
+    // before, so there it changes nothing; the leg after Redirect() has not left yet and gets it.
     void AppendHeader(const QString &name, const QString &value);
     void Redirect(const QString &url);
 

@@ -174,7 +174,7 @@ void QCefView::onInvokeMethodNotify(int, int, const QString &, const QVariantLis
 
 void QCefView::onBeforeDownload(QCefDownloadItemInfo *) {}
 
-bool QCefView::onBeforeBrowse(const QUrl &, bool, bool)
+bool QCefView::onBeforeBrowse(const QUrl &, bool, bool, bool)
 {
     return true;
 }
@@ -198,7 +198,8 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
         onQCefUrlRequest(url.toString());
         return false;
     }
-    return onBeforeBrowse(url, isMainFrame, type == QWebEnginePage::NavigationTypeLinkClicked);
+    return onBeforeBrowse(url, isMainFrame, type == QWebEnginePage::NavigationTypeLinkClicked,
+                          type == QWebEnginePage::NavigationTypeRedirect);
 }
 
 void QCefView::reportLoading(const QWebEngineLoadingInfo &info)

@@ -91,8 +91,10 @@ protected slots:
 
 protected:
     // Every navigation of the page or its frames asks here first; false blocks it. userGesture is what
-    // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well.
-    virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture);
+    // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well. isRedirect: a server's
+    // redirect (or the request interceptor's) sends the navigation on to url; it is asked before that leg is
+    // sent, so false stops it with nothing sent.
+    virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect);
     // During onInvokeMethodNotify: location.href of the calling frame as the page-side script reports it.
     // Page scripts can forge it; only a check of url() (set by the browser, not the page) is trustworthy.
     QUrl invokingFrameUrl() const;

@@ -132,7 +132,7 @@ void MainWindow::setTimings(const Timings &timings)
 void MainWindow::createWebView()
 {
     m_pWebView = new VerdoWebView(this);
-    m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts);
+    m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts, m_pWebView->redirectGuard());
     m_pWebView->setRequestInterceptor(m_pInterceptor);
 
     fitViewTo(size());

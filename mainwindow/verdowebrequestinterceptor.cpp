@@ -3,10 +3,13 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "qcefreqeustinfo.h"
+#include "redirectguard.h"
 
-VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts)
+VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts,
+                                                       RedirectGuard &redirects)
     : globalData(globalData)
     , m_hosts(hosts)
+    , m_redirects(redirects)
 {
 }
 
@@ -21,12 +24,17 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
         request->AppendHeader(QStringLiteral("Authorization"),
                               QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));
     }
+    const bool navigation = mainFrame || request->IsSubFrameNavigation();
+    if (navigation)
+        m_redirects.legSent(url, mainFrame, qualified);
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (request->GetMethod() != u"GET")
         return;
     const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
+        if (navigation)
+            m_redirects.legRewritten(target, mainFrame, qualified);
         request->Redirect(target.toString());
     }
 }

@@ -4,18 +4,21 @@
 #include "siterules.h"
 
 class GlobalData;
+class RedirectGuard;
 
 // Adds "Authorization: Bearer <token>" to the view's requests for the service's dynamic pages (".ashx",
-// ".aspx"), reading the token at each request so a refresh applies to the very next one. Qt WebEngine calls it
-// on the GUI thread, the thread that writes the token, so it reads GlobalData directly.
+// ".aspx"), reading the token at each request so a refresh applies to the very next one, and tells the view's
+// redirect guard which navigation legs carry it. Qt WebEngine calls it on the GUI thread, the thread that
+// writes the token, so it reads GlobalData directly.
 class VerdoWebRequestInterceptor final : public QCefRequestInterceptor
 {
 public:
-    VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts);
+    VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts, RedirectGuard &redirects);
 
     void onBeforeRequest(QCefReqeustInfo *request) override;
 
 private:
     GlobalData *globalData;
     SiteHosts m_hosts;
+    RedirectGuard &m_redirects;
 };

@@ -14,12 +14,14 @@
 #include <QMenu>
 #include <QNetworkInformation>
 #include <QResizeEvent>
+#include <QTimer>
 
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , m_pWindow(parent)
     , jsContext(new JsContext(parent))
     , m_hosts(parent->siteHosts())
+    , m_redirects(m_hosts)
     , m_notice(new PageNotice(this))
 {
     connect(m_notice, &PageNotice::actionClicked, this, &VerdoWebView::tryAgain);
@@ -63,6 +65,8 @@ void VerdoWebView::onLoadStart()
 void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
 {
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
+    if (httpStatusCode > 0)
+        m_redirects.topFrameLoaded(url());
     if (httpStatusCode == 200 && frameKind == 0)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
@@ -199,17 +203,26 @@ void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QStrin
         jsContext->loadTopUserInfo();
 }
 
-bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture)
+bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect)
 {
     Q_UNUSED(userGesture);
     // The service's and the maker's pages stay inside; a page of another site opens in the desktop's browser,
     // where it gets no token.
-    if (!isMainFrame || (url.scheme() != u"http" && url.scheme() != u"https"))
+    const bool web = url.scheme() == u"http" || url.scheme() == u"https";
+    if (isMainFrame && web && !m_hosts.isTrusted(url)) {
+        qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
+        m_pWindow->openInSystemBrowser(url.toString());
+        return false;
+    }
+    if (!isRedirect)
         return true;
-    if (m_hosts.isTrusted(url))
+    const RedirectGuard::Verdict verdict = m_redirects.redirect(url, isMainFrame);
+    if (verdict == RedirectGuard::Verdict::Follow)
         return true;
-    qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
-    m_pWindow->openInSystemBrowser(url.toString());
+    qCInfo(lcBrowser).noquote() << "redirect stopped, it would carry the token to:" << url.host();
+    // Loaded afresh, the page is asked for without the header; not from inside the engine's question.
+    if (verdict == RedirectGuard::Verdict::LoadAfresh)
+        QTimer::singleShot(0, this, [this, url] { navigateToUrl(url.toString()); });
     return false;
 }
 

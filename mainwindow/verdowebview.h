@@ -3,6 +3,7 @@
 #include "backoff.h"
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
+#include "redirectguard.h"
 
 #include <QIcon>
 
@@ -13,9 +14,9 @@ class SiteHosts;
 
 // The one browser view of the main window. After each completed page load it injects the vdClient bridge and
 // announces it with the "verdoClientReady" event; it hands the page's bridge calls to its JsContext, keeps a
-// load state shown as an icon, and passes downloads to its download list. When the service cannot be reached
-// or the page's renderer dies, it says so over the page and offers to try again; scripts for the page wait
-// until it is back.
+// load state shown as an icon, and passes downloads to its download list. It stops the redirects that would
+// take the token where it must not go (see RedirectGuard). When the service cannot be reached or the page's
+// renderer dies, it says so over the page and offers to try again; scripts for the page wait until it is back.
 class VerdoWebView final : public QCefView
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
     DownloadManagerWidget &downloads() { return downloadManager; }
+    // Fed by the request interceptor with the navigation legs of this view's page.
+    RedirectGuard &redirectGuard() { return m_redirects; }
 
     // Runs a script of the window's in the page, or, while the view has no page, as soon as it has one again.
     void runPageScript(const QString &code, const QString &scriptUrl);
@@ -51,7 +54,7 @@ protected slots:
     void onBeforeDownload(QCefDownloadItemInfo *item) override;
 
 protected:
-    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture) override;
+    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -66,6 +69,7 @@ private:
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
     const SiteHosts &m_hosts;
+    RedirectGuard m_redirects;
     PageNotice *m_notice;
     Outage m_outage = Outage::None;
     int m_outageSerial = 0;

@@ -167,6 +167,23 @@ private slots:
                  header);
     }
 
+    void redirectKeepsTheToken_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("keeps");
+        QTest::newRow("dynamic page of the service") << "https://app.svc.example/b.aspx" << true;
+        QTest::newRow("handler in capitals with query") << "https://svc.example/x/Get.ASHX?a=1" << true;
+        QTest::newRow("static page of the service") << "https://app.svc.example/b.htm" << false;
+        QTest::newRow("clear-text http") << "http://app.svc.example/b.aspx" << false;
+        QTest::newRow("another host") << "https://evil.example/b.aspx" << false;
+    }
+    void redirectKeepsTheToken()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, keeps);
+        QCOMPARE(redirectKeepsToken(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(target)), keeps);
+    }
+
     void handOffAddresses_data()
     {
         QTest::addColumn<QString>("address");

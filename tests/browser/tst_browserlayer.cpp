@@ -41,6 +41,7 @@ struct Navigation
 {
     QUrl url;
     bool isMainFrame;
+    bool isRedirect;
 };
 
 // Records every notification of the view so that tests can wait for them.
@@ -97,9 +98,9 @@ protected:
         if (!downloadTarget.isEmpty())
             item->SetPath(downloadTarget);
     }
-    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool) override
+    bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool, bool isRedirect) override
     {
-        navigations.append({url, isMainFrame});
+        navigations.append({url, isMainFrame, isRedirect});
         return url.path() != blockedPath;
     }
     void contextMenuEvent(QContextMenuEvent *event) override { contextMenus.append(event->pos()); }
@@ -111,6 +112,7 @@ struct SeenRequest
     QString firstPartyUrl;
     QString method;
     bool mainFrame;
+    bool subFrame;
     bool onGuiThread;
 };
 
@@ -122,7 +124,8 @@ public:
     void onBeforeRequest(QCefReqeustInfo *request) override
     {
         seen.append({request->GetUrl(), request->GetFirstPartyUrl(), request->GetMethod(),
-                     request->IsMainFrameNavigation(), QThread::currentThread() == qApp->thread()});
+                     request->IsMainFrameNavigation(), request->IsSubFrameNavigation(),
+                     QThread::currentThread() == qApp->thread()});
         request->AppendHeader("X-Verdo-Test", "added");
         const QUrl url(request->GetUrl());
         if (url.path() == "/old")
@@ -241,6 +244,16 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
         QHttpServerResponse response("application/octet-stream", QByteArray(downloadSize, 'v'));
         response.setHeader("Content-Disposition", "attachment; filename=\"payload.bin\"");
         return response;
+    });
+    // A server's redirect to the path the navigation tests refuse.
+    m_server.route("/hop", [] {
+        QHttpServerResponse response("text/plain", QByteArray(), QHttpServerResponse::StatusCode::Found);
+        response.setHeader("Location", "/blocked");
+        return response;
+    });
+    m_server.route("/blocked", [this](const QHttpServerRequest &request) {
+        record("/blocked", request);
+        return html("<p>blocked</p>");
     });
     m_server.route("/links", [] {
         return html(R"(<body style="margin:0">
@@ -395,6 +408,7 @@ void TestBrowserLayer::interceptorSeesAndChangesRequests()
     QVERIFY(page && pixel);
     QVERIFY(page->mainFrame);
     QVERIFY(!pixel->mainFrame);
+    QVERIFY(!page->subFrame && !pixel->subFrame);
     QCOMPARE(page->method, QString("GET"));
     QCOMPARE(page->firstPartyUrl, address("/echo"));
     QCOMPARE(pixel->firstPartyUrl, address("/echo"));
@@ -404,6 +418,13 @@ void TestBrowserLayer::interceptorSeesAndChangesRequests()
     loadAndWait(view, address("/old"));
     QCOMPARE(m_served.value("/echo").constLast().query, QString("from=old"));
     QCOMPARE(view.url(), QUrl(address("/echo?from=old")));
+    QCOMPARE(view.navigations.constLast().url, QUrl(address("/echo?from=old")));
+    QVERIFY(view.navigations.constLast().isRedirect);
+
+    loadAndWait(view, address("/links"));
+    QTRY_VERIFY(interceptor.find("/frame"));
+    QVERIFY(interceptor.find("/frame")->subFrame);
+    QVERIFY(!interceptor.find("/links")->subFrame);
 
     // Without an interceptor requests go out unchanged.
     view.setRequestInterceptor(nullptr);
@@ -476,6 +497,7 @@ void TestBrowserLayer::navigationAndUserInput()
     QTRY_VERIFY(view.loadsFinished());
     QCOMPARE(view.navigations.constLast().url, QUrl(address("/blocked")));
     QVERIFY(view.navigations.constLast().isMainFrame);
+    QVERIFY(!view.navigations.constLast().isRedirect);
     QCOMPARE(view.url(), QUrl(address("/links")));
 
     // The page takes input only once Chromium has drawn it; until then a click is lost, so click again.
@@ -490,6 +512,13 @@ void TestBrowserLayer::navigationAndUserInput()
     QTest::mouseClick(input, Qt::RightButton, {}, QPoint(60, 150));
     QTRY_COMPARE(view.contextMenus.size(), 1);
     QCOMPARE(view.contextMenus.constFirst(), QPoint(60, 150));
+
+    // A server's redirect is put to the view before its leg is sent: refused, it never reaches the server.
+    loadAndWait(view, address("/hop"));
+    QCOMPARE(view.navigations.constLast().url, QUrl(address("/blocked")));
+    QVERIFY(view.navigations.constLast().isRedirect);
+    QVERIFY(!m_served.contains("/blocked"));
+    QCOMPARE(view.url(), QUrl(address("/links")));
 }
 
 QTEST_MAIN(TestBrowserLayer)

@@ -32,6 +32,7 @@
 #include <QTest>
 
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -589,37 +590,61 @@ private slots:
 
     void redirectsLeaveTheTokenBehind_data()
     {
-        QTest::addColumn<QString>("element");
-        QTest::newRow("image of a service page sent to another site") << "img";
-        QTest::newRow("frame of a service page sent to another site") << "iframe";
-        QTest::newRow("top frame sent to the maker's site") << "";
+        QTest::addColumn<QString>("element"); // empty: the top frame
+        QTest::addColumn<bool>("redirected");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("image of a service page sent to another site") << "img" << true << true;
+        QTest::newRow("frame of a service page sent to another site") << "iframe" << true << false;
+        QTest::newRow("top frame sent to the maker's site") << "" << true << true;
+        QTest::newRow("image of another site on a service page") << "img" << false << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
         QFETCH(QString, element);
+        QFETCH(bool, redirected);
+        QFETCH(bool, arrives);
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
-        const auto redirected = [&s](const QString &target) {
-            return s.domain() + "/Tools/Redirect.aspx?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target));
+        const auto through = [&s, redirected](const QString &target) {
+            return redirected
+                       ? s.domain() + "/Tools/Redirect.aspx?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target))
+                       : target;
         };
-        ReceivedRequest landed;
-        if (element.isEmpty()) {
-            s.window->webView()->navigateToUrl(redirected(s.maker() + "/help1.aspx"));
-            QTRY_VERIFY(!s.fixture.server.requestsTo("/help1.aspx").isEmpty());
-            landed = s.fixture.server.requestsTo("/help1.aspx").last();
-        } else {
-            const QString path = "/landing-" + element;
+        const auto add = [&s](const QString &tag, const QString &address) {
             PageProbe::evaluate(s.view(), QString("var e = document.createElement('%1'); e.src = '%2'; "
                                                   "document.body.appendChild(e); true")
-                                              .arg(element, redirected(s.foreignBase() + path)));
-            QTRY_VERIFY(!s.foreign().requestsTo(path).isEmpty());
-            landed = s.foreign().requestsTo(path).last();
+                                              .arg(tag, address));
+        };
+        LogCapture log;
+        QList<ReceivedRequest> landed;
+        if (element.isEmpty()) {
+            const QString help = s.maker() + "/help1.aspx";
+            s.window->webView()->navigateToUrl(through(help));
+            QTRY_COMPARE(s.window->webView()->url(), QUrl(help));
+            landed = s.fixture.server.requestsTo("/help1.aspx");
+        } else {
+            const QString path = "/landing-" + element;
+            add(element, through(s.foreignBase() + path));
+            if (!arrives) {
+                QTRY_VERIFY(!log.linesContaining({"redirect stopped"}).isEmpty());
+                // A leg that got out anyway would have come before a picture asked for after it.
+                add("img", s.foreignBase() + "/after");
+                QTRY_VERIFY(!s.foreign().requestsTo("/after").isEmpty());
+            }
+            QTRY_COMPARE(s.foreign().requestsTo(path).isEmpty(), !arrives);
+            landed = s.foreign().requestsTo(path);
         }
-        // The service's leg carried the token; the leg the server sent elsewhere must not.
-        QCOMPARE(s.fixture.server.requestsTo("/Tools/Redirect.aspx").last().header("Authorization"), s.bearer());
-        QEXPECT_FAIL("", "Qt 6.4 keeps the first leg's header on a redirected leg; setting it again does not take",
+        // The service's leg carried the token; a leg the server sent elsewhere must not.
+        if (redirected)
+            QCOMPARE(s.fixture.server.requestsTo("/Tools/Redirect.aspx").last().header("Authorization"), s.bearer());
+        const bool bearer = std::any_of(landed.cbegin(), landed.cend(), [](const ReceivedRequest &request) {
+            return request.header("Authorization").contains("Bearer");
+        });
+        QEXPECT_FAIL("image of a service page sent to another site",
+                     "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before the "
+                     "interceptor or the page is asked",
                      Continue);
-        QVERIFY2(!landed.header("Authorization").contains("Bearer"), landed.header("Authorization").constData());
+        QVERIFY(!bearer);
     }
 
     void frameOfAnotherSiteCannotActAsTheUser()
