@@ -27,15 +27,6 @@ void RedirectGuard::legSent(const QUrl &url, bool isMainFrame, bool carriesToken
     }
 }
 
-void RedirectGuard::legRewritten(const QUrl &target, bool isMainFrame, bool carriesToken)
-{
-    // The engine names the rewrite's redirect only by its target, which a server's redirect could name as well:
-    // only a target of the service is let through that way, so that a redirect taken for it reaches nobody else.
-    if (isMainFrame || carriesToken || !m_hosts.mayCarryToken(target))
-        return;
-    m_rewrites.append({m_topLegCount, withoutFragment(target)});
-}
-
 void RedirectGuard::topFrameLoaded(const QUrl &url)
 {
     const QUrl loaded = withoutFragment(url);
@@ -45,20 +36,10 @@ void RedirectGuard::topFrameLoaded(const QUrl &url)
         return;
     m_firstLiveLeg = std::max(m_firstLiveLeg, leg->first);
     m_topLegsNotLoaded.erase(m_topLegsNotLoaded.cbegin(), leg + 1);
-    m_rewrites.removeIf([this](const std::pair<int, QUrl> &rewrite) { return rewrite.first < m_firstLiveLeg; });
 }
 
 RedirectGuard::Verdict RedirectGuard::redirect(const QUrl &target, bool isMainFrame)
 {
-    if (!isMainFrame) {
-        const QUrl address = withoutFragment(target);
-        const auto rewrite = std::find_if(m_rewrites.cbegin(), m_rewrites.cend(),
-                                          [&address](const std::pair<int, QUrl> &r) { return r.second == address; });
-        if (rewrite != m_rewrites.cend()) {
-            m_rewrites.erase(rewrite);
-            return Verdict::Follow;
-        }
-    }
     if (SiteRules::redirectKeepsToken(m_hosts, target))
         return Verdict::Follow;
     if (isMainFrame)

@@ -33,9 +33,6 @@ public:
 
     // A navigation leg of the top frame or of a frame, as the interceptor lets it go.
     void legSent(const QUrl &url, bool isMainFrame, bool carriesToken);
-    // The interceptor sent a frame's leg on to target itself. Nothing has left yet: the next leg carries this
-    // leg's headers and what the interceptor gives it.
-    void legRewritten(const QUrl &target, bool isMainFrame, bool carriesToken);
     // The top frame shows the document loaded from url: the frames of earlier documents are gone.
     void topFrameLoaded(const QUrl &url);
     // The engine is about to follow a redirect of the top frame or of a frame to target.
@@ -51,5 +48,4 @@ private:
     QList<std::pair<int, QUrl>> m_topLegsNotLoaded;
     std::optional<int> m_lastTokenFrameLeg;
     int m_firstLiveLeg = 0;
-    QList<std::pair<int, QUrl>> m_rewrites;
 };

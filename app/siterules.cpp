@@ -153,7 +153,7 @@ bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, 
 
 bool redirectKeepsToken(const SiteHosts &hosts, const QUrl &target)
 {
-    return isDynamicPath(target.path(QUrl::FullyDecoded)) && hosts.mayCarryToken(target);
+    return hosts.mayCarryToken(target);
 }
 
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)

@@ -72,8 +72,9 @@ bool isDynamicPath(const QString &decodedPath);
 // navigations of the top frame have no initiator.
 bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, const QUrl &initiator,
                bool isMainFrame);
-// Whether the next leg of a redirected request that carried the bearer header still qualifies. The frame, the top
-// page and the initiator stay those of the leg before, which qualified, so only the new address counts.
+// Whether the next leg of a redirected request that carried the bearer header may keep it: a redirect within the
+// service's domain over https or loopback (to any of its pages: the header goes nowhere else that way), as the
+// frame, the top page and the initiator stay those of the leg before, which qualified.
 bool redirectKeepsToken(const SiteHosts &hosts, const QUrl &target);
 // The address rewrites of the web application; empty when nothing changes.
 QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);

@@ -33,8 +33,6 @@ void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
     const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
-        if (navigation)
-            m_redirects.legRewritten(target, mainFrame, qualified);
         request->Redirect(target.toString());
     }
 }

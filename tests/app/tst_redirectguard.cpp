@@ -8,8 +8,8 @@ class TestRedirectGuard : public QObject
 
 private slots:
     // Steps: "top URL" / "frame URL" (a navigation leg; "+" after the word: it carries the token),
-    // "rewrite URL" (the interceptor sends the frame's last leg on to URL), "loaded URL" (the top frame shows
-    // the document from URL), "redirect URL" (a frame's redirect, whatever its verdict).
+    // "loaded URL" (the top frame shows the document from URL), "redirect URL" (a frame's redirect, whatever
+    // its verdict).
     void verdicts_data()
     {
         QTest::addColumn<QStringList>("steps");
@@ -25,7 +25,7 @@ private slots:
         QTest::newRow("top frame within the service's dynamic pages")
             << QStringList{"top+ " + shell} << "https://svc.example/b.ashx" << true << "follow";
         QTest::newRow("top frame to a static page of the service")
-            << QStringList{"top+ " + shell} << "https://app.svc.example/a.htm" << true << "afresh";
+            << QStringList{"top+ " + shell} << "https://app.svc.example/a.htm" << true << "follow";
         QTest::newRow("top frame without the token") << QStringList{"top " + maker} << foreign << true << "follow";
         QTest::newRow("top frame judged by its last leg")
             << QStringList{"top+ " + shell, "frame+ " + tab, "top " + maker} << foreign << true << "follow";
@@ -50,22 +50,10 @@ private slots:
         QTest::newRow("a load of an address no leg went to clears nothing")
             << QStringList{"top+ " + shell, "frame+ " + tab, "top " + maker, "loaded https://m.example/other"}
             << foreign << false << "refuse";
-        QTest::newRow("the interceptor's rewrite of a frame's leg")
-            << QStringList{"top+ " + shell, "frame+ " + tab, "frame https://app.svc.example/error.htm",
-                           "rewrite https://app.svc.example/errorForClient.htm"}
-            << "https://app.svc.example/errorForClient.htm" << false << "follow";
-        QTest::newRow("a rewrite lets one redirect through")
-            << QStringList{"top+ " + shell, "frame+ " + tab, "frame https://app.svc.example/error.htm",
-                           "rewrite https://app.svc.example/errorForClient.htm",
-                           "redirect https://app.svc.example/errorForClient.htm"}
-            << "https://app.svc.example/errorForClient.htm" << false << "refuse";
-        QTest::newRow("a rewrite of a leg with the token")
-            << QStringList{"top+ " + shell, "frame+ " + tab, "rewrite+ https://app.svc.example/errorForClient.htm"}
-            << "https://app.svc.example/errorForClient.htm" << false << "refuse";
-        QTest::newRow("a rewrite to another site")
-            << QStringList{"top+ " + shell, "frame+ " + tab, "frame https://evil.example/error.htm",
-                           "rewrite https://evil.example/errorForClient.htm"}
-            << "https://evil.example/errorForClient.htm" << false << "refuse";
+        QTest::newRow("frame to a static page of the service")
+            << QStringList{"top+ " + shell, "frame+ " + tab} << "https://app.svc.example/error.htm" << false << "follow";
+        QTest::newRow("frame to the service over clear-text http")
+            << QStringList{"top+ " + shell, "frame+ " + tab} << "http://app.svc.example/b.aspx" << false << "refuse";
     }
     void verdicts()
     {
@@ -80,8 +68,6 @@ private slots:
             const bool token = word.endsWith(u'+');
             if (word.startsWith(u"top") || word.startsWith(u"frame"))
                 guard.legSent(url, word.startsWith(u"top"), token);
-            else if (word.startsWith(u"rewrite"))
-                guard.legRewritten(url, false, token);
             else if (word == u"loaded")
                 guard.topFrameLoaded(url);
             else if (word == u"redirect")

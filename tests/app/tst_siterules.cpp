@@ -173,7 +173,7 @@ private slots:
         QTest::addColumn<bool>("keeps");
         QTest::newRow("dynamic page of the service") << "https://app.svc.example/b.aspx" << true;
         QTest::newRow("handler in capitals with query") << "https://svc.example/x/Get.ASHX?a=1" << true;
-        QTest::newRow("static page of the service") << "https://app.svc.example/b.htm" << false;
+        QTest::newRow("static page of the service") << "https://app.svc.example/b.htm" << true;
         QTest::newRow("clear-text http") << "http://app.svc.example/b.aspx" << false;
         QTest::newRow("another host") << "https://evil.example/b.aspx" << false;
     }
