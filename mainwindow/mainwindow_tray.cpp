@@ -49,9 +49,11 @@ void MainWindow::on_btnExitW_clicked()
     // Hidden with no tray to click, the window could only come back through a second start: without a tray
     // it goes to the task bar instead.
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        qCDebug(lcMainWindow) << "no tray: the window is minimised";
         showMinimized();
         return;
     }
+    qCDebug(lcMainWindow) << "the window goes to the tray";
     hide();
     watchForShowRequests();
 }
