@@ -19,6 +19,11 @@ qint64 StallMeter::stallAfter(qint64 previousTick, qint64 tick, qint64 intervalM
     return std::max<qint64>(0, tick - stallStart);
 }
 
+qint64 StallMeter::longestStallMs() const
+{
+    return std::max(m_longest, stallAfter(m_previousTick, m_clock.elapsed(), intervalMs, m_graceMs));
+}
+
 void StallMeter::timerEvent(QTimerEvent *event)
 {
     Q_UNUSED(event)

@@ -11,8 +11,9 @@ public:
     // Stalls count from graceMs after the meter starts: what happens before, the person has not yet reacted to.
     explicit StallMeter(int graceMs, QObject *parent = nullptr);
 
-    // The longest time the loop was unavailable after the grace period, in milliseconds.
-    qint64 longestStallMs() const { return m_longest; }
+    // The longest time the loop was unavailable after the grace period, in milliseconds, the time since the
+    // last tick included (a stall may end in the very event that asks, such as a click that closes a dialog).
+    qint64 longestStallMs() const;
 
     // The part of the gap between two ticks, beyond the tick interval, that lies after graceEnd.
     static qint64 stallAfter(qint64 previousTick, qint64 tick, qint64 intervalMs, qint64 graceEnd);
