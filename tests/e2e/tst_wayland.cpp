@@ -98,6 +98,9 @@ private slots:
         // The dialog's QR page asks for its code as soon as it is built.
         QTRY_VERIFY_WITH_TIMEOUT(!server.requestsTo("/api/wxqrtoken.ashx").isEmpty(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(brandGreenPixels(screenshot()) > 20000, 30000);
+        // The browser engine starts while the dialog waits, here without OpenGL (weston draws with pixman).
+        QTRY_VERIFY_WITH_TIMEOUT(client.log().contains("browser engine started"), 30000);
+        QTest::qWait(1000);
         QCOMPARE(program->state(), QProcess::Running);
         QVERIFY2(!client.log().contains("xcb"), client.log().constData());
 
