@@ -93,7 +93,13 @@ QString PasswordVault::defaultKeyFilePath()
 
 QString PasswordVault::defaultKeyringService()
 {
-    return QStringLiteral("VerdoClientAcc");
+    // A desktop session names its bus (or has systemd's user bus in the runtime folder). Without one, D-Bus
+    // would start a bus of its own for the X display, and the keyring started there waits for an unlock
+    // prompt that nobody answers: sign-in would wait the keyring's whole time-out, at every sign-in.
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool sessionBus = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                            || (!runtimeDir.isEmpty() && QFileInfo::exists(runtimeDir + QStringLiteral("/bus")));
+    return sessionBus ? QStringLiteral("VerdoClientAcc") : QString();
 }
 
 QByteArray PasswordVault::readKeyFile() const

@@ -16,6 +16,7 @@ public:
                            const QString &keyringService = defaultKeyringService());
 
     static QString defaultKeyFilePath();
+    // The keyring's service name; empty (the key file only) where the session has no bus of its own.
     static QString defaultKeyringService();
 
     // The protected form; empty when no key can be had (the password is then not stored at all).

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -91,6 +92,36 @@ private slots:
         QCOMPARE(key.size(), 32);
         QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
+    }
+
+    // The keyring is used only where the session has a bus of its own: asking without one would start a bus
+    // whose keyring waits for an unlock nobody gives.
+    void keyringOnlyWithTheSessionsBus_data()
+    {
+        QTest::addColumn<QByteArray>("address");
+        QTest::addColumn<bool>("runtimeBus");
+        QTest::addColumn<bool>("keyring");
+        QTest::newRow("bus named") << QByteArray("unix:path=/run/user/1000/bus") << false << true;
+        QTest::newRow("systemd's user bus") << QByteArray() << true << true;
+        QTest::newRow("no bus") << QByteArray() << false << false;
+    }
+    void keyringOnlyWithTheSessionsBus()
+    {
+        QFETCH(QByteArray, address);
+        QFETCH(bool, runtimeBus);
+        QFETCH(bool, keyring);
+        const QByteArray savedAddress = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+        const auto restore = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", savedAddress);
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+        });
+        QTemporaryDir runtime;
+        if (runtimeBus)
+            QVERIFY(QFile(runtime.filePath("bus")).open(QIODevice::WriteOnly));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        QCOMPARE(!PasswordVault::defaultKeyringService().isEmpty(), keyring);
     }
 
     // Run by the test "tst_passwordvault_keyring" on a private session bus with an unlocked keyring.
