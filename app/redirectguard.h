@@ -8,16 +8,17 @@
 #include <optional>
 #include <utility>
 
-// Keeps the bearer header of one page's frames from following a server's redirect to an address that would
-// not get it. Qt WebEngine 6.4 sends a redirected leg with the headers of the leg before it and asks the request
-// interceptor only afterwards, too late to change or stop it; the page's navigation filter is asked before the
-// leg leaves, but only for the top frame and the frames, and neither call names the request or the frame. So
-// the interceptor reports the navigation legs it lets go, and the filter asks here what a redirect may do.
+// Keeps the bearer header of one page's frames from following a server's redirect off the service's domain
+// (or away from https and loopback). Qt WebEngine 6.4 sends a redirected leg with the headers of the leg before
+// it and asks the request interceptor only afterwards, too late to change or stop it; the page's navigation
+// filter is asked before the leg leaves, but only for the top frame and the frames, and neither call names the
+// request or the frame. So the interceptor reports the navigation legs it lets go, and the filter asks here what
+// a redirect may do.
 //
 // The top frame has one navigation at a time, so its redirect is judged by its own last leg. A frame's
 // redirect cannot be traced to its leg: once any frame of the top document has carried the header, no frame of
-// that document follows a redirect away from the addresses that get it. Sub-resources (images, scripts, calls)
-// reach neither place before their redirected leg is sent, so nothing here covers them.
+// that document follows such a redirect. Sub-resources (images, scripts, calls) reach neither place before
+// their redirected leg is sent, so nothing here covers them.
 class RedirectGuard
 {
 public:
