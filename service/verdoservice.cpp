@@ -344,6 +344,12 @@ void VerdoService::settle(ServiceRequestKind kind, bool succeeded)
         view()->showConnecting(true);
 }
 
+void VerdoService::viewAttached()
+{
+    if (!m_sessionRetries.isEmpty() && view())
+        view()->showConnecting(true);
+}
+
 void VerdoService::resend(ServiceRequestKind kind)
 {
     switch (kind) {

@@ -81,6 +81,8 @@ public:
 
     // Sends at once every request that waits for its next try.
     void retryNow();
+    // The main window now exists: it is told what it missed, that requests wait for another try.
+    void viewAttached();
 
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.

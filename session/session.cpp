@@ -19,11 +19,13 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
 {
     VerdoService service(globalData);
     service.start();
-    // The service's requests set off now and travel while the window is built. No reply can be handled
-    // before the window exists: that needs a turn of the event loop, and requests posted from here on wait.
+    // The service's requests set off now and travel while the window is built. Their replies need a turn of
+    // the event loop; only a request that fails at once is handled before the window exists, and the window
+    // learns of it when it is attached.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     MainWindow mainWindow(globalData);
     mainWindow.m_pService = &service;
+    service.viewAttached();
     StartupTrace::mark("main window built");
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,
                      [] { QCoreApplication::exit(SessionView::sessionEndedExitCode); });

@@ -349,6 +349,25 @@ private slots:
         QCOMPARE(session.fixture.server.requestsTo(path).size(), tries); // nothing more once it went through
     }
 
+    // The session's requests leave before its window is built: a failure handled meanwhile still shows.
+    void windowAttachedAfterAFailureShowsTheConnectingNotice()
+    {
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        session.data.m_pMainWindow = nullptr;
+        session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", Fault::reply(500));
+        LogCapture log(true);
+        VerdoService service(&session.data);
+        service.setSessionRetry(Backoff{60000, 1, 60000, Backoff::unlimited});
+        service.requestAccountSetList();
+        // The failure is handled with no window to tell.
+        QTRY_VERIFY(!log.linesContaining({"其他网络服务异常"}).isEmpty());
+        QVERIFY(!session.view.connecting);
+        session.data.m_pMainWindow = &session.view;
+        service.viewAttached();
+        QVERIFY(session.view.connecting);
+    }
+
     void retryPolicies_data()
     {
         QTest::addColumn<Backoff>("policy");
