@@ -1,5 +1,6 @@
 #include "globaldata.h"
 
+#include "logging.h"
 #include "passwordvault.h"
 #include "zoomsteps.h"
 
@@ -78,12 +79,23 @@ void GlobalData::loadStyleSheet()
     m_styleSheet = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
+QString GlobalData::rememberedPassword() const
+{
+    // The keyring is asked only when there is a password to keep: a sign-in without "记住密码" touches nothing.
+    if (!m_bRememberPwd || m_password.isEmpty())
+        return {};
+    const QString sealed = PasswordVault().protect(m_password);
+    if (sealed.isEmpty())
+        qCWarning(lcApp) << "the password is not remembered: no key to seal it could be stored";
+    return sealed;
+}
+
 void GlobalData::saveSettings()
 {
     QJsonObject settings;
     settings.insert(u"re", m_bRememberPwd ? 1 : 0);
     settings.insert(u"u", m_userName);
-    settings.insert(u"p", m_password.isEmpty() ? QString() : PasswordVault().protect(m_password));
+    settings.insert(u"p", rememberedPassword());
     settings.insert(u"downfoler", m_downloadFolder);
     settings.insert(u"isautologin", m_bAutoLogin ? 1 : 0);
     settings.insert(u"isshowfloat", m_bShowFloat ? 1 : 0);
@@ -103,6 +115,22 @@ void GlobalData::saveSettings()
         return;
     }
     file.commit();
+}
+
+void GlobalData::forgetSignIn()
+{
+    m_bSignedOut = true;
+    m_bSessionEnded = false;
+    m_bAutoLogin = false;
+    m_password.clear();
+    saveSettings();
+}
+
+void GlobalData::endSignIn()
+{
+    m_bIsLogin = false;
+    m_userToken.setAccessToken({});
+    m_userToken.setRefreshToken({});
 }
 
 bool isEncryptedIdPresent(const QString &encryptASID)

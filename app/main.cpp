@@ -47,7 +47,7 @@ int main(int argc, char *argv[])
     globalData.m_version = version;
 
     SessionModule session(&globalData);
-    // A session the server ends leads back to the login dialog, which says why.
+    // A session the server ends, or the user signs out of, leads back to the login dialog.
     for (;;) {
         StartUpWindow login(&globalData);
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
@@ -59,8 +59,10 @@ int main(int argc, char *argv[])
                 stalls = std::make_unique<StallMeter>(loginGraceMs);
             session.prepare();
         });
+        const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
         login.exec();
         login.close();
+        const bool signedInAgainByItself = signInAgainOffered && !globalData.m_bSignInAgainAfterEnd;
         if (stalls)
             qCDebug(lcStartup) << "login dialog: longest stall after its first" << loginGraceMs
                                << "ms:" << stalls->longestStallMs() << "ms";
@@ -68,11 +70,15 @@ int main(int argc, char *argv[])
             return 0;
         StartupTrace::mark("signed in");
         const int code = session.run();
-        if (code != SessionView::sessionEndedExitCode)
+        if (code == SessionView::signedOutExitCode) {
+            globalData.forgetSignIn();
+        } else if (code == SessionView::sessionEndedExitCode) {
+            globalData.m_bSessionEnded = true;
+            // Once per end: a session that the automatic sign-in brought back and that ended again asks the user.
+            globalData.m_bSignInAgainAfterEnd = !signedInAgainByItself;
+        } else {
             return code;
-        globalData.m_bSessionEnded = true;
-        globalData.m_bIsLogin = false;
-        globalData.m_userToken.setAccessToken({});
-        globalData.m_userToken.setRefreshToken({});
+        }
+        globalData.endSignIn();
     }
 }

@@ -14,8 +14,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
@@ -25,6 +27,7 @@
 #include <QWebEngineView>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -123,6 +126,23 @@ bool QCefView::runJavascript(const QString &code, const QString &url, int line)
         source += QStringLiteral("\n//# sourceURL=") + url.simplified();
     m_page->runJavaScript(source, QWebEngineScript::MainWorld);
     return true;
+}
+
+void QCefView::clearBrowsingData(const std::function<void()> &done)
+{
+    QWebEngineProfile *profile = QCefSetting::sharedProfile();
+    profile->cookieStore()->deleteAllCookies();
+    profile->clearHttpCache();
+    auto finish = std::make_shared<std::function<void()>>(done);
+    const auto once = [finish] {
+        if (const std::function<void()> callback = std::exchange(*finish, nullptr))
+            callback();
+    };
+    constexpr int pageAnswerMs = 2000;
+    QTimer::singleShot(pageAnswerMs, this, once);
+    m_page->runJavaScript(
+        QStringLiteral("try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"),
+        QWebEngineScript::ApplicationWorld, [once](const QVariant &) { once(); });
 }
 
 bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)

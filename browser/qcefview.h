@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <functional>
+
 class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
@@ -40,6 +42,10 @@ public:
     bool broadcastEvent(const QString &name, const QCefEvent &event);
     // Not owned; it must outlive the view or be replaced (nullptr removes it).
     void setRequestInterceptor(QCefRequestInterceptor *interceptor);
+    // Forgets what sites left in the browser: cookies, the HTTP cache, and the storage of the page shown (Qt has
+    // no profile-wide call for storage). done runs once that is through, or after a short wait for a page that
+    // does not answer.
+    void clearBrowsingData(const std::function<void()> &done);
     // Address of the document the top frame shows (it changes when a navigation commits, not when it starts).
     QUrl url() const;
 

@@ -2,6 +2,7 @@
 #include "ui_smsloginwidget.h"
 
 #include "endpoints.h"
+#include "failuretexts.h"
 #include "globaldata.h"
 #include "replyvalue.h"
 #include "signinconventions.h"
@@ -48,6 +49,10 @@ bool SmsLoginWidget::post(const QString &endpointKey, const FormFields &fields, 
     const QString address = SignIn::addressOrReport(endpointKey);
     if (address.isEmpty())
         return false;
+    if (kind != SendCode && !SignIn::maySendSecretsTo(address)) {
+        showError(FailureText::insecureService());
+        return false;
+    }
     const QNetworkRequest request = buildFormRequest(address, SignIn::headers(QStringLiteral("false")));
     m_pendingRequests.post(request, encodeForm(fields), kind);
     return true;
@@ -167,7 +172,7 @@ void SmsLoginWidget::readSendCodeReply(const ReplyValue &result)
 
 void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
+    const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
     const ReplyValue result = readReply(reply);
     const bool handled = SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);

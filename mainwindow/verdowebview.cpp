@@ -67,6 +67,13 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
+    if (httpStatusCode == 401 && frameKind == 0 && m_hosts.mayCarryToken(url()) && m_refusal == Refusal::None) {
+        qCInfo(lcBrowser) << "the server refused the token for the page: it loads again with a new one";
+        m_refusal = Refusal::WaitingForToken;
+        emit bearerRefused();
+    } else if (httpStatusCode == 200) {
+        m_refusal = Refusal::None;
+    }
     if (httpStatusCode == 200 && frameKind == 0)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
@@ -80,6 +87,14 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     m_notice->hide();
     for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
         runJavascript(code, scriptUrl, 0);
+}
+
+void VerdoWebView::reloadWithNewToken()
+{
+    if (m_refusal != Refusal::WaitingForToken)
+        return;
+    m_refusal = Refusal::Reloaded;
+    reload();
 }
 
 void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QString &failedUrl)
@@ -173,8 +188,9 @@ void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QStrin
     qCDebug(lcBrowser).noquote() << "onInvokeMethodNotify:" << method;
     if (!jsContext)
         return;
-    // Only the service's own pages may drive the client.
-    if (!m_hosts.isService(url()) || !m_hosts.isService(invokingFrameUrl())) {
+    // Only the service's own pages may drive the client, and only as loaded over https (or from this machine):
+    // a page that came in the clear may have been changed on the way.
+    if (!m_hosts.mayCarryToken(url()) || !m_hosts.mayCarryToken(invokingFrameUrl())) {
         qCWarning(lcBrowser).noquote() << "bridge call from another site ignored:" << url().host()
                                        << invokingFrameUrl().host();
         return;

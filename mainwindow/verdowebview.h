@@ -40,8 +40,13 @@ public:
     static constexpr Backoff reloadRetryPolicy{2000, 2, 60000, Backoff::unlimited};
     void setReloadRetry(const Backoff &policy) { m_reloadRetry = policy; }
 
+    // The service has a new token: a page that the server refused the old one for is loaded again, once.
+    void reloadWithNewToken();
+
 signals:
     void favIconChanged(const QIcon &icon);
+    // The server refused the bearer for the service's page in the top frame (401).
+    void bearerRefused();
     void updateDownloadProgress();
 
 protected slots:
@@ -73,6 +78,10 @@ private:
     PageNotice *m_notice;
     Outage m_outage = Outage::None;
     int m_outageSerial = 0;
+    // A top page the server refused the token for: waiting for a new token, or loaded again with it (a second
+    // refusal then stays on the screen: no refresh can help).
+    enum class Refusal { None, WaitingForToken, Reloaded };
+    Refusal m_refusal = Refusal::None;
     QUrl m_failedUrl;
     Backoff m_reloadRetry = reloadRetryPolicy;
     QList<std::pair<QString, QString>> m_waitingScripts; // code, script address
