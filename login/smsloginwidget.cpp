@@ -175,7 +175,7 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
     const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
     const ReplyValue result = readReply(reply);
-    const bool handled = SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
+    SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
     if (!kind)
         return;
     if (*kind == SendCode) {
@@ -189,21 +189,21 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
         showError(failure);
         return;
     }
-    if (handled)
-        return;
-
-    if (result.status == 200 && result.object) {
-        if (*kind == CodeSignIn) {
-            m_authCode = result.object->value(u"AuthCode").toString();
-            emit AuthCodeSign(m_authCode);
-        } else {
-            applyTokenReply(*result.object, *m_pGlobalData);
-        }
-    }
-    if (*kind == TokenExchange) {
-        if (m_pGlobalData->m_bIsLogin)
-            emit login_success();
-        else
+    // Judged by the service and refused (a 400, a redirect): the user reads that the sign-in failed.
+    const bool answered = result.status == 200 && result.object;
+    if (*kind == CodeSignIn) {
+        if (!answered) {
             showError(QStringLiteral("登录失败"));
+            return;
+        }
+        m_authCode = result.object->value(u"AuthCode").toString();
+        emit AuthCodeSign(m_authCode);
+        return;
     }
+    if (answered)
+        applyTokenReply(*result.object, *m_pGlobalData);
+    if (m_pGlobalData->m_bIsLogin)
+        emit login_success();
+    else
+        showError(QStringLiteral("登录失败"));
 }

@@ -58,6 +58,7 @@ VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
 {
     setMinimumRefreshInterval(minimumRefreshIntervalMs);
     m_tokenEndTimer.setSingleShot(true);
+    m_tokenEndTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tokenEndTimer, &QTimer::timeout, this, &VerdoService::tokenEnded);
     for (const ServiceRequestKind picture : {RequestServiceQrImage, RequestWeChatImage, RequestAppQrImage})
         pendingReplies.setSizeCap(picture, pictureSizeCap);
@@ -213,6 +214,11 @@ void VerdoService::armTokenEnd()
 
 void VerdoService::tokenEnded()
 {
+    // A coarse timer may fire a little early.
+    if (!globalData->m_userToken.m_accessTokenEnd.hasExpired()) {
+        armTokenEnd();
+        return;
+    }
     if (globalData->m_userToken.m_refreshToken.isEmpty()) {
         endSession("the access token ran out and there is no refresh token to renew it");
         return;
