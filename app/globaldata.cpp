@@ -114,7 +114,9 @@ void GlobalData::saveSettings()
         file.cancelWriting();
         return;
     }
-    file.commit();
+    // From now on the settings are those of the file, as if read at start (automatic sign-in relies on that).
+    if (file.commit())
+        m_bSettingsLoaded = true;
 }
 
 void GlobalData::forgetSignIn()

@@ -48,7 +48,7 @@ public:
     bool m_bRememberPwd = false;
     bool m_bAutoLogin = false;
     bool m_bShowFloat = false;
-    bool m_bSettingsLoaded = false;
+    bool m_bSettingsLoaded = false; // the settings file was read at start, or saved since
     QString m_userName;
     QString m_password;
     int m_switchASID = 0;

@@ -49,6 +49,7 @@ int main(int argc, char *argv[])
     SessionModule session(&globalData);
     // A session the server ends, or the user signs out of, leads back to the login dialog.
     for (;;) {
+        const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
         StartUpWindow login(&globalData);
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
         // the dialog answers meanwhile.
@@ -59,7 +60,6 @@ int main(int argc, char *argv[])
                 stalls = std::make_unique<StallMeter>(loginGraceMs);
             session.prepare();
         });
-        const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
         login.exec();
         login.close();
         const bool signedInAgainByItself = signInAgainOffered && !globalData.m_bSignInAgainAfterEnd;
