@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -373,6 +374,26 @@ private slots:
         QCOMPARE(name->menu(), menu);
         QCOMPARE(userMenus(), 1);
         QCOMPARE(menu->actions().size(), 2);
+    }
+
+    // "退出登录" forgets what the service's pages left in the browser, then ends the session.
+    void signOutClearsTheBrowserAndEndsTheSession()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        PageProbe::evaluate(s.view(), "document.cookie = 'visit=1; max-age=3600'; localStorage.setItem('draft', 'x'); "
+                                      "sessionStorage.setItem('tab', 'y'); true");
+        const QString kept = "document.cookie + '/' + localStorage.length + '/' + sessionStorage.length";
+        QCOMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("visit=1/1/1"));
+        QSignalSpy signedOut(s.window.get(), &MainWindow::signedOut);
+        QAction *signOut = nullptr;
+        for (QAction *action : s.find<QPushButton>("btnUserName")->menu()->actions())
+            signOut = action->text() == "退出登录" ? action : signOut;
+        QVERIFY(signOut);
+        signOut->trigger();
+        QTRY_COMPARE(signedOut.size(), 1);
+        QVERIFY(!s.window->isVisible());
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("/0/0"));
     }
 
     void longMenuScrolls_data()
