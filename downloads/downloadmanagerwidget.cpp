@@ -18,8 +18,10 @@ DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
 
 void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
 {
-    // The server's name, cleaned, in the download folder: never a folder the server picked.
-    const QString path = chooseSavePath(DownloadName::proposedPath(downloadFolder, download->GetSuggestedFileName()));
+    // The server's name, cleaned, in the download folder: never a folder the server picked. The dialog's answer
+    // is cleaned as well, since the dialog itself can turn a quoted name into a hidden one.
+    const QString path = DownloadName::cleanChosenPath(
+        chooseSavePath(DownloadName::proposedPath(downloadFolder, download->GetSuggestedFileName())));
     if (path.isEmpty())
         return;
     download->SetPath(path);

@@ -22,6 +22,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Chromium starts with the first view; its first page can take a while under Xvfb.
@@ -144,6 +147,8 @@ private slots:
     void stopCancelsThenRemoves();
     void serverCannotChooseTheFolder_data();
     void serverCannotChooseTheFolder();
+    void savedAsANewPlainFileUnderACleanName_data();
+    void savedAsANewPlainFileUnderACleanName();
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
     void finishedDownloadIsAnnounced();
@@ -412,6 +417,7 @@ void TestDownloads::serverCannotChooseTheFolder_data()
     QTest::newRow("parent folders") << "../../.bashrc" << true << "bashrc";
     QTest::newRow("absolute path") << "/etc/cron.d/evil" << true << "evil";
     QTest::newRow("absolute path, no folder set") << "/etc/cron.d/evil" << false << "evil";
+    QTest::newRow("quoted hidden name") << "report \".profile\" x.txt" << true << "report .profile x.txt";
 }
 
 void TestDownloads::serverCannotChooseTheFolder()
@@ -430,6 +436,66 @@ void TestDownloads::serverCannotChooseTheFolder()
     const QString folder =
         folderSet ? m_saveDir.path() : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QCOMPARE(offered, QDir(folder).filePath(offeredName));
+}
+
+void TestDownloads::savedAsANewPlainFileUnderACleanName_data()
+{
+    QTest::addColumn<QString>("chosenName"); // what the "Save as" dialog ends with
+    QTest::addColumn<QString>("existing");   // what is at the saved name before: nothing, an executable, a link
+    QTest::addColumn<QString>("savedName");
+    QTest::newRow("dialog ends with a hidden name") << ".profile"
+                                                    << ""
+                                                    << "profile";
+    QTest::newRow("over an executable") << "tool.sh"
+                                        << "executable"
+                                        << "tool.sh";
+    QTest::newRow("over a link to another file") << "notes.txt"
+                                                 << "link"
+                                                 << "notes.txt";
+}
+
+void TestDownloads::savedAsANewPlainFileUnderACleanName()
+{
+    QFETCH(QString, chosenName);
+    QFETCH(QString, existing);
+    QFETCH(QString, savedName);
+    const QDir folder(m_saveDir.filePath(QTest::currentDataTag()));
+    QVERIFY(folder.mkpath("."));
+    const QString saved = folder.filePath(savedName);
+    // The old file is also reachable under a second name, which keeps its content if it is replaced, not written.
+    const QString other = folder.filePath("other");
+    {
+        QFile old(other);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("#!/bin/sh\necho old\n");
+    }
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0755) == 0);
+    if (existing == "executable")
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(saved).constData()) == 0);
+    else if (existing == "link")
+        QVERIFY(QFile::link(other, saved));
+
+    DownloadManagerWidget manager;
+    manager.chooseSavePath = [&](const QString &) { return folder.filePath(chosenName); };
+    startDownload(manager, "/downloads/named?name=" + QString::fromLatin1(QUrl::toPercentEncoding(savedName)));
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
+
+    QCOMPARE(item->GetPath(), saved);
+    QCOMPARE(rowsOf(manager).constFirst()->m_dstName->text(), savedName);
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(saved).constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, 0644u);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("named"));
+    QFile kept(other);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("#!/bin/sh\necho old\n"));
+    QStringList expected{"other", savedName};
+    expected.sort();
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 void TestDownloads::declinedSaveAsChangesNothing_data()
