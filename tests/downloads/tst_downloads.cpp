@@ -151,6 +151,7 @@ private slots:
     void savedAsANewPlainFileUnderACleanName();
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
+    void finishedDownloadIsAnnounced_data();
     void finishedDownloadIsAnnounced();
     void withoutNotificationServiceTheTrayAnnounces();
 
@@ -452,6 +453,9 @@ void TestDownloads::savedAsANewPlainFileUnderACleanName_data()
     QTest::newRow("over a link to another file") << "notes.txt"
                                                  << "link"
                                                  << "notes.txt";
+    QTest::newRow("markup in the name") << "<b>粗体<img src=p.png>.txt"
+                                        << ""
+                                        << "<b>粗体<img src=p.png>.txt";
 }
 
 void TestDownloads::savedAsANewPlainFileUnderACleanName()
@@ -482,7 +486,11 @@ void TestDownloads::savedAsANewPlainFileUnderACleanName()
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
 
     QCOMPARE(item->GetPath(), saved);
-    QCOMPARE(rowsOf(manager).constFirst()->m_dstName->text(), savedName);
+    // Shown as written: a name with markup neither renders nor loads a picture.
+    const DownloadWidget *row = rowsOf(manager).constFirst();
+    QCOMPARE(row->m_dstName->text(), savedName);
+    QCOMPARE(row->m_dstName->textFormat(), Qt::PlainText);
+    QCOMPARE(row->m_srcUrl->textFormat(), Qt::PlainText);
     struct stat info;
     QVERIFY(::lstat(QFile::encodeName(saved).constData(), &info) == 0);
     QVERIFY(S_ISREG(info.st_mode));
@@ -538,22 +546,36 @@ void TestDownloads::declinedSaveAsChangesNothing()
         QVERIFY2(savedBefore.contains(file), qPrintable(file));
 }
 
+void TestDownloads::finishedDownloadIsAnnounced_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body"); // after the number the test folder puts in front
+    QTest::newRow("plain name") << sizedPath << "ledger-2024.dat";
+    // The notification service may render markup: a link or a picture of another site must stay text.
+    QTest::newRow("markup in the name") << "/downloads/named?name="
+                                               + QString::fromLatin1(
+                                                   QUrl::toPercentEncoding("<b>粗体<img src=p.png>&.txt"))
+                                        << "&lt;b&gt;粗体&lt;img src=p.png&gt;&amp;.txt";
+}
+
 // Run by the test "tst_downloads_notice" on a private session bus.
 void TestDownloads::finishedDownloadIsAnnounced()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, body);
     if (qEnvironmentVariable("VERDO_TEST_SESSION_BUS") != "1")
         QSKIP("needs a private session bus (tst_downloads_notice)");
     FakeNotificationServer server;
     QVERIFY(server.start());
     DownloadManagerWidget manager;
     saveIntoTestFolder(manager);
-    startDownload(manager, sizedPath);
+    startDownload(manager, path);
     QCefDownloadItemInfo *item = m_view->items.constLast();
     QTRY_COMPARE_WITH_TIMEOUT(server.notices.size(), 1, loadTimeout);
     QCOMPARE(item->GetState(), 2);
     const FakeNotificationServer::Notice notice = server.notices.constFirst();
     QCOMPARE(notice.summary, QString("下载完成"));
-    QCOMPARE(notice.body, QFileInfo(item->GetPath()).fileName());
+    QCOMPARE(notice.body, QString("%1-%2").arg(m_saved).arg(body));
     QCOMPARE(notice.actions.value(0), QString("default"));
 
     // A click on the notice opens the folder; a click on a notice of another program does not.

@@ -333,6 +333,27 @@ private slots:
         QVERIFY(s.fixture.server.requestsTo(path).size() >= 4);
     }
 
+    void periodFromTheServerShowsAsText()
+    {
+        Session s;
+        auto *period = s.find<QLabel>("labelPeriod");
+        QTRY_COMPARE_WITH_TIMEOUT(period->text(), QString("2024年3月"), 20000);
+        // A picture of this machine's, named by the server, once showed in the label.
+        const QString year = "<img src=\"" + QFINDTESTDATA("tst_mainwindow.cpp") + "\">";
+        const QJsonObject list{
+            {"CurrentASID", 9},
+            {"CurrentYear", year},
+            {"CurrentMonth", "<b>3</b>"},
+            {"CurrentEncriyAS", s.data.m_encryptASID},
+            {"AccountList", QJsonArray{QJsonObject{{"ASID", 9}, {"ASName", "测试账套"}, {"AccountStandard", 1}}}}};
+        Fault markup = Fault::reply(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+        markup.times = 0;
+        s.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", markup);
+        s.service->requestAccountSetList();
+        QTRY_COMPARE(period->text(), year + "年<b>3</b>月");
+        QCOMPARE(period->textFormat(), Qt::PlainText);
+    }
+
     void failedSwitchGivesTheSelectorBack()
     {
         Session s;
