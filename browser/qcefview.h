@@ -4,6 +4,8 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <optional>
+
 class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
@@ -95,6 +97,9 @@ protected:
     // redirect (or the request interceptor's) sends the navigation on to url; it is asked before that leg is
     // sent, so false stops it with nothing sent.
     virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect);
+    // When the user last pressed a mouse button or a key over the page (milliseconds on the steady clock);
+    // pages cannot make these events.
+    std::optional<qint64> lastUserInputMs() const { return m_lastUserInputMs; }
     // During onInvokeMethodNotify: location.href of the calling frame as the page-side script reports it.
     // Page scripts can forge it; only a check of url() (set by the browser, not the page) is trustworthy.
     QUrl invokingFrameUrl() const;
@@ -117,6 +122,7 @@ private:
     QWebChannel *m_channel;
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
+    std::optional<qint64> m_lastUserInputMs;
     // Loads still to be checked for the client script after the renderer was restarted.
     static constexpr int clientScriptChecksAfterRestart = 3;
     int m_clientScriptChecks = 0;

@@ -28,8 +28,20 @@ void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
     qCDebug(lcDownloads).noquote() << "saving to:" << path;
 
     auto *row = new DownloadWidget(download);
-    connect(row, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::removeDownload);
     connect(row, &DownloadWidget::finished, &notifier, &DownloadNotifier::notifyFinished);
+    addRow(row);
+}
+
+void DownloadManagerWidget::addRefusedDownload(QCefDownloadItemInfo *download)
+{
+    qCInfo(lcDownloads).noquote() << "download refused, the page started it without the user's click:"
+                                  << DownloadName::cleanFileName(download->GetSuggestedFileName());
+    addRow(DownloadWidget::refused(download));
+}
+
+void DownloadManagerWidget::addRow(DownloadWidget *row)
+{
+    connect(row, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::removeDownload);
     m_itemsLayout->insertWidget(0, row, 0, Qt::AlignTop);
     if (downloadCount++ == 0)
         m_zeroItemsLabel->hide();

@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <chrono>
+
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , m_pWindow(parent)
@@ -161,6 +163,14 @@ void VerdoWebView::injectBridge()
 void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    // A page's script could otherwise open one "Save as" dialog after another.
+    if (!m_downloadGate.allow(now, lastUserInputMs())) {
+        downloadManager.addRefusedDownload(item);
+        return;
+    }
     downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
     downloadManager.addDownload(item);
 }

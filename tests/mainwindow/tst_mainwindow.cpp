@@ -1,4 +1,5 @@
 #include "clientfixture.h"
+#include "downloadwidget.h"
 #include "globaldata.h"
 #include "imgtipform.h"
 #include "logcapture.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 
 #include <QToolButton>
+#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 
@@ -773,6 +775,42 @@ private slots:
                                           .arg(s.foreignBase(), handOff));
         QTRY_COMPARE_WITH_TIMEOUT(log.linesContaining({logLine}).size(), 20, 15000);
         QCOMPARE(browser.opened.size(), 1);
+    }
+
+    void pageCannotOpenOneSaveAsAfterAnother()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        DownloadManagerWidget &list = s.window->webView()->downloads();
+        QTemporaryDir folder;
+        int asked = 0;
+        list.chooseSavePath = [&](const QString &proposed) {
+            ++asked;
+            return folder.filePath(QFileInfo(proposed).fileName());
+        };
+        const auto rows = [&list] { return list.findChildren<DownloadWidget *>(); };
+        const QString link = "var a = document.createElement('a'); a.href = '/downloads/named?name=' + n + '.txt'; "
+                             "a.download = ''; a.textContent = n; document.body.prepend(a);";
+        // One page-started download for the whole test, however slow the machine.
+        s.window->webView()->setDownloadGate(DownloadGate(600000));
+        PageProbe::evaluate(s.view(), "for (var i = 0; i < 8; ++i) setTimeout(function (n) { " + link
+                                          + " a.click(); }, i * 20, 'flood' + i); true");
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 8, 20000);
+        QCOMPARE(asked, 1);
+        const QList<DownloadWidget *> listed = rows();
+        const qsizetype refused = std::count_if(listed.cbegin(), listed.cend(), [](const DownloadWidget *row) {
+            return row->m_progressBar->format().startsWith("已拒绝");
+        });
+        QCOMPARE(refused, 7);
+
+        // The user's own click on a link of the page still asks where to save.
+        PageProbe::evaluate(s.view(), "var n = 'clicked'; " + link
+                                          + " a.style = 'position:fixed;left:0;top:0;width:300px;height:200px;"
+                                            "display:block;z-index:99999;background:#fcc'; true");
+        QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 10000);
+        QTRY_COMPARE(rows().size(), 9);
     }
 
     void pageAnsweringNotFoundGetsNoBridge()
