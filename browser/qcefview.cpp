@@ -90,6 +90,7 @@ QCefView::QCefView(QWidget *parent)
             });
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
     connectPageTools();
+    connectPermissions();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -29,6 +29,9 @@ class QCefView : public QWidget
     Q_OBJECT
 
 public:
+    // What a page asks to use of the machine.
+    enum class Permission { Notifications, Geolocation, MediaCapture, ScreenCapture, MouseLock, Other };
+
     explicit QCefView(QWidget *parent = nullptr);
     QCefView(const QString &url, QWidget *parent = nullptr);
     ~QCefView() override;
@@ -92,6 +95,8 @@ protected slots:
     virtual void onBeforeDownload(QCefDownloadItemInfo *item);
 
 protected:
+    // Answers a page's request at once: true grants it to origin. By default everything is denied.
+    virtual bool onPermissionRequest(const QUrl &origin, Permission permission);
     // Every navigation of the page or its frames asks here first; false blocks it. userGesture is what
     // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well. isRedirect: a server's
     // redirect (or the request interceptor's) sends the navigation on to url; it is asked before that leg is
@@ -114,6 +119,8 @@ private:
     void reportLoadingState(bool isLoading);
     void forwardContextMenu(const QPoint &position);
     void connectPageTools();
+    void connectPermissions();
+    bool answerPermission(const QUrl &origin, Permission permission);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const int m_browserId;

@@ -236,6 +236,12 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     return false;
 }
 
+// The service's pages may show notifications; nothing else is granted, and nothing to another site.
+bool VerdoWebView::onPermissionRequest(const QUrl &origin, Permission permission)
+{
+    return permission == Permission::Notifications && m_hosts.isService(origin);
+}
+
 // The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.
 void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
 {

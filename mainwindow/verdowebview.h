@@ -58,6 +58,7 @@ protected slots:
 
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
+    bool onPermissionRequest(const QUrl &origin, Permission permission) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

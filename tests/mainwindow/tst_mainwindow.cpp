@@ -813,6 +813,35 @@ private slots:
         QTRY_COMPARE(rows().size(), 9);
     }
 
+    void featureRequestsAreAnsweredAtOnce_data()
+    {
+        QTest::addColumn<bool>("servicePage"); // else a page of the maker's site, in the client too
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("answer");
+        const QString notification = "Notification.requestPermission().then(function (p) { window.answer = p; })";
+        const QString location = "navigator.geolocation.getCurrentPosition(function () { window.answer = 'granted'; },"
+                                 " function (e) { window.answer = e.code === 1 ? 'denied' : 'error ' + e.code; })";
+        QTest::newRow("notifications for a service page") << true << notification << "granted";
+        QTest::newRow("location for a service page") << true << location << "denied";
+        QTest::newRow("notifications for another site") << false << notification << "denied";
+        QTest::newRow("location for another site") << false << location << "denied";
+    }
+    void featureRequestsAreAnsweredAtOnce()
+    {
+        QFETCH(bool, servicePage);
+        QFETCH(QString, request);
+        QFETCH(QString, answer);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        if (!servicePage) {
+            s.window->webView()->navigateToUrl(s.maker() + "/help1.aspx");
+            QTRY_COMPARE(s.window->webView()->url().host(), QString("localhost"));
+            QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.readyState === 'complete'").toBool());
+        }
+        PageProbe::evaluate(s.view(), request + "; true");
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), "window.answer || ''").toString(), answer);
+    }
+
     void pageAnsweringNotFoundGetsNoBridge()
     {
         Session s;
