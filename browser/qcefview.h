@@ -15,6 +15,7 @@ class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebChannel;
+class QWebEngineUrlRequestInfo;
 class QWebEngineView;
 class RequestInterceptorAdapter;
 
@@ -111,6 +112,7 @@ protected:
 
 private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
+    bool refusesTopNavigation(const QWebEngineUrlRequestInfo &info) const;
     void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
     void installBridge();
@@ -130,6 +132,8 @@ private:
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
     std::optional<qint64> m_lastUserInputMs;
+    // How long after the user's click or key press a frame of another site may move the top frame.
+    static constexpr qint64 userActivationMs = 2000;
     // Loads still to be checked for the client script after the renderer was restarted.
     static constexpr int clientScriptChecksAfterRestart = 3;
     int m_clientScriptChecks = 0;

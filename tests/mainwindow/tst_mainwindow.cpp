@@ -842,6 +842,48 @@ private slots:
         QTRY_COMPARE(PageProbe::evaluate(s.view(), "window.answer || ''").toString(), answer);
     }
 
+    void frameOfAnotherSiteCannotNavigateTheTopFrame_data()
+    {
+        QTest::addColumn<bool>("toService"); // else to another site, which the desktop's browser would open
+        QTest::newRow("to a service page") << true;
+        QTest::newRow("to another site") << false;
+    }
+    void frameOfAnotherSiteCannotNavigateTheTopFrame()
+    {
+        QFETCH(bool, toService);
+        Session s;
+        UrlRecorder browser;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QString start = s.page();
+        const QString target = toService ? s.domain() + "/App/Home.aspx?busted=1" : s.foreignBase() + "/busted.html";
+        // No click: the frame tries on its own, then says it is done.
+        s.foreign().setPage("/buster.html", QString("<script>setTimeout(function () {"
+                                                    " try { top.location = '%1'; } catch (e) {}"
+                                                    " setTimeout(function () { new Image().src = '/tried'; }, 300);"
+                                                    " }, 200);</script>")
+                                                .arg(target)
+                                                .toUtf8());
+        s.addFrame(s.foreignBase() + "/buster.html");
+        QTRY_VERIFY_WITH_TIMEOUT(!s.foreign().requestsTo("/tried").isEmpty(), 15000);
+        QCOMPARE(s.page(), start);
+        QVERIFY(s.fixture.server.requestsTo("/App/Home.aspx").isEmpty()
+                || !s.fixture.server.requestsTo("/App/Home.aspx").last().query.contains("busted"));
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(s.foreign().requestsTo("/busted.html").isEmpty());
+    }
+
+    void servicePageCannotShowTheProgramsResources()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QUrl start = s.window->webView()->url();
+        LogCapture log;
+        PageProbe::evaluate(s.view(), "location.href = 'qrc:/qtwebchannel/qwebchannel.js'; true");
+        QTRY_VERIFY(!log.linesContaining({"navigation to the program's resources refused"}).isEmpty());
+        QCOMPARE(s.window->webView()->url(), start);
+        QVERIFY(s.bridgeReady());
+    }
+
     void pageAnsweringNotFoundGetsNoBridge()
     {
         Session s;
