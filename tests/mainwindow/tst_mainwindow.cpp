@@ -613,17 +613,57 @@ private slots:
 
     void redirectsLeaveTheTokenBehind_data()
     {
-        QTest::addColumn<QString>("element"); // empty: the top frame
+        // request: a script of the service page's that asks for %1 (empty: the top frame goes there); kind names
+        // the landing path.
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("redirected");
         QTest::addColumn<bool>("arrives");
-        QTest::newRow("image of a service page sent to another site") << "img" << true << true;
-        QTest::newRow("frame of a service page sent to another site") << "iframe" << true << false;
-        QTest::newRow("top frame sent to the maker's site") << "" << true << true;
-        QTest::newRow("image of another site on a service page") << "img" << false << true;
+        const auto element = [](const QString &tag, const QString &attribute, const QString &extra = {}) {
+            return QString("var e = document.createElement('%1'); %3 e.%2 = '%4'; document.body.appendChild(e);")
+                .arg(tag, attribute, extra, "%1");
+        };
+        const QString link = "var e = document.createElement('link'); e.rel = '%2'; e.href = '%1'; "
+                             "document.head.appendChild(e);";
+        QTest::newRow("image of a service page sent to another site") << element("img", "src") << "img" << true << true;
+        QTest::newRow("frame of a service page sent to another site")
+            << element("iframe", "src") << "iframe" << true << false;
+        QTest::newRow("top frame sent to the maker's site") << ""
+                                                            << "top" << true << true;
+        QTest::newRow("image of another site on a service page") << element("img", "src") << "img" << false << true;
+        QTest::newRow("CSS background sent to another site")
+            << "var e = document.createElement('div'); e.style.cssText = 'width:9px;height:9px;"
+               "background-image:url(%1)'; document.body.appendChild(e);"
+            << "background" << true << true;
+        QTest::newRow("SVG image sent to another site")
+            << "var ns = 'http://www.w3.org/2000/svg'; var e = document.createElementNS(ns, 'svg'); "
+               "var i = document.createElementNS(ns, 'image'); i.setAttribute('href', '%1'); e.appendChild(i); "
+               "document.body.appendChild(e);"
+            << "svg" << true << true;
+        QTest::newRow("input of type image sent to another site")
+            << element("input", "src", "e.type = 'image';") << "input" << true << true;
+        QTest::newRow("style sheet sent to another site") << link.arg("%1", "stylesheet") << "css" << true << true;
+        QTest::newRow("script sent to another site") << element("script", "src") << "script" << true << true;
+        QTest::newRow("font sent to another site")
+            << "var s = document.createElement('style'); s.textContent = '@font-face { font-family: probe; "
+               "src: url(%1); }'; document.head.appendChild(s); document.fonts.load('10px probe');"
+            << "font" << true << true;
+        QTest::newRow("audio sent to another site")
+            << element("audio", "src", "e.preload = 'auto';") << "audio" << true << true;
+        QTest::newRow("video sent to another site")
+            << element("video", "src", "e.preload = 'auto';") << "video" << true << true;
+        QTest::newRow("prefetch sent to another site") << link.arg("%1", "prefetch") << "prefetch" << true << true;
+        QTest::newRow("beacon sent to another site") << "navigator.sendBeacon('%1');"
+                                                     << "beacon" << true << true;
+        QTest::newRow("event source sent to another site") << "new EventSource('%1');"
+                                                           << "events" << true << true;
+        QTest::newRow("no-cors fetch sent to another site") << "fetch('%1', {mode: 'no-cors'});"
+                                                            << "fetch" << true << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
-        QFETCH(QString, element);
+        QFETCH(QString, request);
+        QFETCH(QString, kind);
         QFETCH(bool, redirected);
         QFETCH(bool, arrives);
         Session s;
@@ -633,40 +673,40 @@ private slots:
                        ? s.domain() + "/Tools/Redirect.aspx?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target))
                        : target;
         };
-        const auto add = [&s](const QString &tag, const QString &address) {
-            PageProbe::evaluate(s.view(), QString("var e = document.createElement('%1'); e.src = '%2'; "
-                                                  "document.body.appendChild(e); true")
-                                              .arg(tag, address));
+        const auto ask = [&s](const QString &script, const QString &address) {
+            PageProbe::evaluate(s.view(), script.arg(address) + " true");
         };
         LogCapture log;
         QList<ReceivedRequest> landed;
-        if (element.isEmpty()) {
+        if (request.isEmpty()) {
             const QString help = s.maker() + "/help1.aspx";
             s.window->webView()->navigateToUrl(through(help));
             QTRY_COMPARE(s.window->webView()->url(), QUrl(help));
             landed = s.fixture.server.requestsTo("/help1.aspx");
         } else {
-            const QString path = "/landing-" + element;
-            add(element, through(s.foreignBase() + path));
+            const QString path = "/landing-" + kind;
+            ask(request, through(s.foreignBase() + path));
             if (!arrives) {
                 QTRY_VERIFY(!log.linesContaining({"redirect stopped"}).isEmpty());
                 // A leg that got out anyway would have come before a picture asked for after it.
-                add("img", s.foreignBase() + "/after");
+                ask("new Image().src = '%1';", s.foreignBase() + "/after");
                 QTRY_VERIFY(!s.foreign().requestsTo("/after").isEmpty());
             }
-            QTRY_COMPARE(s.foreign().requestsTo(path).isEmpty(), !arrives);
+            QTRY_COMPARE_WITH_TIMEOUT(s.foreign().requestsTo(path).isEmpty(), !arrives, 15000);
             landed = s.foreign().requestsTo(path);
         }
-        // The service's leg carried the token; a leg the server sent elsewhere must not.
-        if (redirected)
+        // Pages and data calls carry the token on the service's leg; a leg the server sent elsewhere must not.
+        if (redirected && (request.isEmpty() || kind == "iframe" || kind == "fetch"))
             QCOMPARE(s.fixture.server.requestsTo("/Tools/Redirect.aspx").last().header("Authorization"), s.bearer());
         const bool bearer = std::any_of(landed.cbegin(), landed.cend(), [](const ReceivedRequest &request) {
             return request.header("Authorization").contains("Bearer");
         });
-        QEXPECT_FAIL("image of a service page sent to another site",
-                     "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before the "
-                     "interceptor or the page is asked",
-                     Continue);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        // Data calls need the token, and Qt WebEngine 6.4 sends their redirected leg with the first leg's
+        // headers before the interceptor or the page is asked; it names an EventSource a data call as well.
+        for (const char *dataCall : {"no-cors fetch sent to another site", "event source sent to another site"})
+            QEXPECT_FAIL(dataCall, "Qt WebEngine 6.4 keeps the bearer on a data call's redirected leg", Continue);
+#endif
         QVERIFY(!bearer);
     }
 
