@@ -295,7 +295,25 @@ void TestDownloads::downloadCompletes()
     saveIntoTestFolder(manager);
     QVERIFY(!manager.isVisible());
 
+    // A local file of a few megabytes can be complete before the test looks again: the row is watched from the
+    // moment it is made, still inside the announcement.
+    DownloadWidget *row = nullptr;
+    bool openHiddenAtFirst = false;
+    QStringList textsWhileRunning;
+    std::unique_ptr<QSignalSpy> finished;
+    m_view->afterHandOver = [&](QCefDownloadItemInfo *item) {
+        row = rowsOf(manager).value(0);
+        if (!row)
+            return;
+        openHiddenAtFirst = row->m_openButton->isHidden();
+        connect(item, &QCefDownloadItemInfo::updated, row, [&, item] {
+            if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
+                textsWhileRunning.append(row->m_progressBar->format());
+        });
+        finished = std::make_unique<QSignalSpy>(row, &DownloadWidget::finished);
+    };
     startDownload(manager, path);
+    m_view->afterHandOver = nullptr;
     QCefDownloadItemInfo *item = m_view->items.constLast();
     QCOMPARE(QFileInfo(m_proposedPaths.constLast()).fileName(), QFileInfo(path).fileName());
     QVERIFY(manager.isVisible());
@@ -303,16 +321,10 @@ void TestDownloads::downloadCompletes()
     QVERIFY(manager.m_zeroItemsLabel->isHidden());
     const QList<DownloadWidget *> rows = rowsOf(manager);
     QCOMPARE(rows.size(), 1);
-    DownloadWidget *row = rows.constFirst();
+    QCOMPARE(rows.constFirst(), row);
     QCOMPARE(row->m_dstName->text(), QString("%1-%2").arg(m_saved).arg(QFileInfo(path).fileName()));
     QCOMPARE(row->m_srcUrl->text(), m_fixture->server.baseUrl().resolved(QUrl(path)).toDisplayString());
-    QVERIFY(row->m_openButton->isHidden());
-    QStringList textsWhileRunning;
-    connect(item, &QCefDownloadItemInfo::updated, row, [&] {
-        if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
-            textsWhileRunning.append(row->m_progressBar->format());
-    });
-    QSignalSpy finished(row, &DownloadWidget::finished);
+    QVERIFY(openHiddenAtFirst);
 
     // The row follows the item to its end without anyone calling updateWidget.
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
@@ -339,8 +351,8 @@ void TestDownloads::downloadCompletes()
     emit item->updated();
     QCOMPARE(row->m_progressBar->format(), finalText);
 
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.constFirst().constFirst().toString(), item->GetPath());
+    QCOMPARE(finished->count(), 1);
+    QCOMPARE(finished->constFirst().constFirst().toString(), item->GetPath());
 
     // A finished row opens the file with its Open button, and the folder it was saved in from its menu.
     FolderOpener opener;
