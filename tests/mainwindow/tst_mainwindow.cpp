@@ -885,25 +885,43 @@ private slots:
     void frameOfAnotherSiteCannotNavigateTheTopFrame_data()
     {
         QTest::addColumn<bool>("toService"); // else to another site, which the desktop's browser would open
-        QTest::newRow("to a service page") << true;
-        QTest::newRow("to another site") << false;
+        QTest::addColumn<bool>("clicked");   // the user clicks the frame's link to the top frame
+        QTest::newRow("to a service page") << true << false;
+        QTest::newRow("to another site") << false << false;
+        QTest::newRow("to a service page, clicked") << true << true;
+        QTest::newRow("to another site, clicked") << false << true;
     }
     void frameOfAnotherSiteCannotNavigateTheTopFrame()
     {
         QFETCH(bool, toService);
+        QFETCH(bool, clicked);
         Session s;
         UrlRecorder browser;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         const QString start = s.page();
         const QString target = toService ? s.domain() + "/App/Home.aspx?busted=1" : s.foreignBase() + "/busted.html";
-        // No click: the frame tries on its own, then says it is done.
-        s.foreign().setPage("/buster.html", QString("<script>setTimeout(function () {"
-                                                    " try { top.location = '%1'; } catch (e) {}"
-                                                    " setTimeout(function () { new Image().src = '/tried'; }, 300);"
-                                                    " }, 200);</script>")
-                                                .arg(target)
-                                                .toUtf8());
-        s.addFrame(s.foreignBase() + "/buster.html");
+        // Without a click the frame tries on its own, then says it is done.
+        const QString script = "<script>setTimeout(function () { try { top.location = '%1'; } catch (e) {}"
+                               " setTimeout(function () { new Image().src = '/tried'; }, 300); }, 200);</script>";
+        const QString link = "<a href='%1' target='_top' style='display:block;width:100%;height:300px'>go</a>";
+        s.foreign().setPage("/buster.html", (clicked ? link : script).arg(target).toUtf8());
+        PageProbe::evaluate(s.view(), "var f = document.createElement('iframe'); f.src = '" + s.foreignBase()
+                                          + "/buster.html'; f.style = 'position:fixed;left:0;top:0;width:400px;"
+                                            "height:300px;z-index:99999;border:0'; f.onload = function () { "
+                                            "document.body.dataset.frameLoaded = '1'; }; "
+                                            "document.body.appendChild(f); true");
+        if (clicked) {
+            // Browsers let a frame move the top frame on the user's click.
+            QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                PageProbe::evaluate(s.view(), "document.body.dataset.frameLoaded === '1'").toBool(), 15000);
+            QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+            if (toService)
+                QTRY_COMPARE_WITH_TIMEOUT(s.window->webView()->url(), QUrl(target), 15000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{QUrl(target)}, 15000);
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!s.foreign().requestsTo("/tried").isEmpty(), 15000);
         QCOMPARE(s.page(), start);
         QVERIFY(s.fixture.server.requestsTo("/App/Home.aspx").isEmpty()
