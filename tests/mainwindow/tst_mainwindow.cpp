@@ -937,7 +937,8 @@ private slots:
         const QUrl start = s.window->webView()->url();
         LogCapture log;
         PageProbe::evaluate(s.view(), "location.href = 'qrc:/qtwebchannel/qwebchannel.js'; true");
-        QTRY_VERIFY(!log.linesContaining({"navigation to the program's resources refused"}).isEmpty());
+        QTRY_VERIFY(!log.linesContaining({"navigation to the program's resources refused"}).isEmpty()
+                    || s.window->webView()->url() != start);
         QCOMPARE(s.window->webView()->url(), start);
         QVERIFY(s.bridgeReady());
     }
