@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 static const char settingsFileName[] = "VerdoApp.dat";
 
 GlobalData::GlobalData(const QString &dataDir)
@@ -44,10 +48,25 @@ static bool readFlag(const QJsonValue &value)
     return value.isDouble() && value.toDouble() == 1.0;
 }
 
+// Opened without blocking and read only when it is a plain file: a FIFO in its place would hold the start.
+static bool openPlainFile(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 void GlobalData::loadSettings()
 {
-    QFile file(settingsFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openPlainFile(file, settingsFilePath()))
         return;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())

@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <chrono>
+
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , m_pWindow(parent)
@@ -176,6 +178,14 @@ void VerdoWebView::injectBridge()
 void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    // A page's script could otherwise open one "Save as" dialog after another.
+    if (!m_downloadGate.allow(now, lastUserInputMs())) {
+        downloadManager.addRefusedDownload(item);
+        return;
+    }
     downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
     downloadManager.addDownload(item);
 }
@@ -240,6 +250,12 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     if (verdict == RedirectGuard::Verdict::LoadAfresh)
         QTimer::singleShot(0, this, [this, url] { navigateToUrl(url.toString()); });
     return false;
+}
+
+// The service's pages may show notifications; nothing else is granted, and nothing to another site.
+bool VerdoWebView::onPermissionRequest(const QUrl &origin, Permission permission)
+{
+    return permission == Permission::Notifications && m_hosts.isService(origin);
 }
 
 // The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoff.h"
+#include "downloadgate.h"
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
 #include "redirectguard.h"
@@ -39,6 +40,8 @@ public:
     // back where the platform reports it; tests may shorten them.
     static constexpr Backoff reloadRetryPolicy{2000, 2, 60000, Backoff::unlimited};
     void setReloadRetry(const Backoff &policy) { m_reloadRetry = policy; }
+    // Which downloads the page may start without the user's click; tests may lengthen its interval.
+    void setDownloadGate(const DownloadGate &gate) { m_downloadGate = gate; }
 
     // The service has a new token: a page that the server refused the old one for is loaded again, once.
     void reloadWithNewToken();
@@ -60,6 +63,7 @@ protected slots:
 
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
+    bool onPermissionRequest(const QUrl &origin, Permission permission) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -73,6 +77,7 @@ private:
     MainWindow *m_pWindow;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
+    DownloadGate m_downloadGate;
     const SiteHosts &m_hosts;
     RedirectGuard m_redirects;
     PageNotice *m_notice;
