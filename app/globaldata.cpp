@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +78,15 @@ void GlobalData::loadSettings()
         m_bRememberPwd = readFlag(settings.value(u"re"));
     if (settings.contains(u"u"))
         m_userName = settings.value(u"u").toString();
-    if (settings.contains(u"p"))
-        m_password = PasswordVault().unprotectOrKeep(settings.value(u"p").toString());
+    if (settings.contains(u"p")) {
+        const QString stored = settings.value(u"p").toString();
+        m_password = PasswordVault().unprotectOrKeep(stored);
+        // What opened with this user's key is written back as it is, without asking the keyring again.
+        if (!m_password.isEmpty() && PasswordVault::hasProtectedForm(stored)) {
+            m_sealedPassword = stored;
+            m_sealedFrom = m_password;
+        }
+    }
     if (settings.contains(u"downfoler"))
         m_downloadFolder = settings.value(u"downfoler").toString();
     if (settings.contains(u"isautologin"))
@@ -98,15 +107,30 @@ void GlobalData::loadStyleSheet()
     m_styleSheet = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
-QString GlobalData::rememberedPassword() const
+QString GlobalData::rememberedPassword()
 {
     // The keyring is asked only when there is a password to keep: a sign-in without "记住密码" touches nothing.
     if (!m_bRememberPwd || m_password.isEmpty())
         return {};
-    const QString sealed = PasswordVault().protect(m_password);
-    if (sealed.isEmpty())
-        qCWarning(lcApp) << "the password is not remembered: no key to seal it could be stored";
-    return sealed;
+    if (m_sealedFrom != m_password && !m_sealing) {
+        // Sealed while the program goes on; the settings are saved again once the seal is there.
+        m_sealing = true;
+        auto answeredAtOnce = std::make_shared<bool>(true);
+        const QString password = m_password;
+        PasswordVault().protectLater(password, &m_sealContext, [this, password, answeredAtOnce](const QString &sealed) {
+            m_sealing = false;
+            if (sealed.isEmpty()) {
+                qCWarning(lcApp) << "the password is not remembered: no key to seal it could be stored";
+                return;
+            }
+            m_sealedPassword = sealed;
+            m_sealedFrom = password;
+            if (!*answeredAtOnce)
+                saveSettings();
+        });
+        *answeredAtOnce = false;
+    }
+    return m_sealedFrom == m_password ? m_sealedPassword : QString();
 }
 
 void GlobalData::saveSettings()

@@ -3,6 +3,7 @@
 #include "sessiondata.h"
 #include "usertoken.h"
 
+#include <QObject>
 #include <QString>
 
 class QSharedMemory;
@@ -59,12 +60,19 @@ public:
 
 private:
     void removeSaveLeftovers() const;
-    // The sealed password for "p": empty unless the user asked to remember it and a key could be stored.
-    QString rememberedPassword() const;
+    // The sealed password for "p": empty unless the user asked to remember it and a key could be stored, and
+    // until the seal of a new password is there.
+    QString rememberedPassword();
     void loadSettings();
     void loadStyleSheet();
 
     QString m_dataDir;
+    // The sealed form of m_password as read or last sealed, and the password it seals.
+    QString m_sealedPassword;
+    QString m_sealedFrom;
+    bool m_sealing = false;
+    // Receives the keyring's answers; none arrives once the settings are gone.
+    QObject m_sealContext;
 };
 
 // The encrypted account-set id counts as absent when it is empty or "0".

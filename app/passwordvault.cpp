@@ -10,6 +10,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <memory>
+#include <utility>
+
 #include <qt6keychain/keychain.h>
 #include <sodium.h>
 
@@ -153,6 +156,11 @@ QByteArray PasswordVault::readOrCreateKey() const
             }
         }
     }
+    return readOrCreateFileKey();
+}
+
+QByteArray PasswordVault::readOrCreateFileKey() const
+{
     const QByteArray key = readKeyFile();
     if (!key.isEmpty())
         return key;
@@ -162,10 +170,63 @@ QByteArray PasswordVault::readOrCreateKey() const
 
 QString PasswordVault::protect(const QString &password) const
 {
-    if (!sodiumReady())
-        return {};
-    const QByteArray key = readOrCreateKey();
-    if (key.isEmpty())
+    return sealWith(readOrCreateKey(), password);
+}
+
+void PasswordVault::protectLater(const QString &password, QObject *context,
+                                 std::function<void(const QString &)> done) const
+{
+    if (m_keyringService.isEmpty()) {
+        done(sealWith(readOrCreateFileKey(), password));
+        return;
+    }
+    // Answered once: by the keyring, or by the key file when the keyring fails or keeps quiet.
+    auto answered = std::make_shared<bool>(false);
+    const PasswordVault vault = *this;
+    const auto finish = [vault, password, done, answered](const QByteArray &keyringKey) {
+        if (std::exchange(*answered, true))
+            return;
+        done(sealWith(keyringKey.isEmpty() ? vault.readOrCreateFileKey() : keyringKey, password));
+    };
+    QTimer::singleShot(keyringTimeoutMs, context, [finish] { finish({}); });
+
+    auto *read = new QKeychain::ReadPasswordJob(m_keyringService);
+    read->setKey(QString::fromLatin1(keyringEntry));
+    QObject::connect(read, &QKeychain::Job::finished, context, [vault, finish, context](QKeychain::Job *job) {
+        const QKeychain::Error error = job->error();
+        const QByteArray stored = static_cast<QKeychain::ReadPasswordJob *>(job)->binaryData();
+        if (error == QKeychain::NoError && isKey(stored)) {
+            finish(stored);
+            return;
+        }
+        if (error != QKeychain::NoError && error != QKeychain::EntryNotFound) {
+            qCDebug(lcApp).noquote() << "keyring not used:" << job->errorString();
+            finish({});
+            return;
+        }
+        // A key file of a run without a keyring moves in, so that what it sealed still opens.
+        const QByteArray fromFile = vault.readKeyFile();
+        const QByteArray key = fromFile.isEmpty() ? newKey() : fromFile;
+        auto *write = new QKeychain::WritePasswordJob(vault.m_keyringService);
+        write->setKey(QString::fromLatin1(keyringEntry));
+        write->setBinaryData(key);
+        QObject::connect(write, &QKeychain::Job::finished, context, [vault, finish, key](QKeychain::Job *written) {
+            if (written->error() != QKeychain::NoError) {
+                qCDebug(lcApp).noquote() << "keyring not used:" << written->errorString();
+                finish({});
+                return;
+            }
+            QFile::remove(vault.m_keyFilePath);
+            finish(key);
+        });
+        write->start();
+    });
+    read->start();
+}
+
+QString PasswordVault::sealWith(const QByteArray &key, const QString &password)
+{
+    if (!sodiumReady() || key.isEmpty())
         return {};
     const QByteArray message = password.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);

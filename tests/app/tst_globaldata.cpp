@@ -118,6 +118,8 @@ private slots:
         data.m_bRememberPwd = true;
         data.m_bShowFloat = true;
         data.saveSettings();
+        // A keyring is asked without waiting: the settings are saved again once the password is sealed.
+        QTRY_VERIFY(!readSettings().value("p").toString().isEmpty());
 
         QFile file(data.settingsFilePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -145,6 +147,7 @@ private slots:
         GlobalData data(m_dataDir);
         QCOMPARE(data.m_password, QString("abc"));
         data.saveSettings();
+        QTRY_VERIFY(!readSettings().value("p").toString().isEmpty());
         const QString stored = readSettings().value("p").toString();
         QVERIFY(stored != "abc");
         QCOMPARE(PasswordVault().unprotect(stored), std::optional<QString>("abc"));

@@ -151,20 +151,39 @@ private slots:
     }
 
     // Run by the test "tst_passwordvault_keyring" on a private session bus with an unlocked keyring.
+    void keyringKeepsTheKey_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("waiting for the keyring") << false;
+        QTest::newRow("keyring reports back") << true;
+    }
     void keyringKeepsTheKey()
     {
+        QFETCH(bool, later);
         if (qEnvironmentVariable("VERDO_TEST_KEYRING") != "1")
             QSKIP("needs a keyring on a private session bus (tst_passwordvault_keyring)");
-        const QString service = "VerdoClientAcc-test";
+        const QString service = QString("VerdoClientAcc-test-%1").arg(later);
 
         // A key file from a run without a keyring, and a value sealed with it.
-        const QString keyFile = m_dir.filePath("earlier.key");
+        const QString keyFile = m_dir.filePath(QString("earlier-%1.key").arg(later));
         const QString earlier = PasswordVault(keyFile, QString()).protect("earlier");
         QVERIFY(QFile::exists(keyFile));
 
         const PasswordVault vault(keyFile, service);
         QCOMPARE(vault.unprotect(earlier), std::optional<QString>("earlier"));
-        const QString sealed = vault.protect("now");
+        QString sealed;
+        if (later) {
+            QObject context;
+            bool answered = false;
+            vault.protectLater("now", &context, [&](const QString &result) {
+                sealed = result;
+                answered = true;
+            });
+            QVERIFY(!answered); // never inside the call: the keyring's jobs report back
+            QTRY_VERIFY(answered);
+        } else {
+            sealed = vault.protect("now");
+        }
         QVERIFY(!sealed.isEmpty());
         // The key moved into the keyring: no copy stays on disk, and both values still open.
         QVERIFY(!QFile::exists(keyFile));

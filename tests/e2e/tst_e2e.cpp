@@ -402,11 +402,11 @@ void TestE2e::stage02_passwordSignIn()
     QCOMPARE(form.value(u"password"_s), password);
     WAIT_UNTIL(lacks(loginTitle), pageTimeout, u"the login window stays"_s);
 
-    // "记住密码" keeps the credentials, the password sealed.
+    // "记住密码" keeps the credentials, the password sealed (saved again once the key is there).
+    WAIT_UNTIL(!settings().value(u"p"_s).toString().isEmpty(), pageTimeout, u"no remembered password"_s);
     const QJsonObject stored = settings();
     QCOMPARE(stored.value(u"re"_s).toInt(), 1);
     QCOMPARE(stored.value(u"u"_s).toString(), mobile);
-    QVERIFY2(!stored.value(u"p"_s).toString().isEmpty(), qPrintable(at(u"no remembered password"_s)));
 }
 
 void TestE2e::stage03_mainWindowShowsSession()
@@ -642,7 +642,7 @@ void TestE2e::stage12_signOutReturnsToTheLoginDialog()
     WAIT_UNTIL(shows(mainTitle), pageTimeout, u"no main window"_s);
     WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
                u"the page did not see verdoClientReady"_s);
-    QVERIFY2(!settings().value(u"p"_s).toString().isEmpty(), qPrintable(at(u"the password is not remembered"_s)));
+    WAIT_UNTIL(!settings().value(u"p"_s).toString().isEmpty(), pageTimeout, u"the password is not remembered"_s);
 }
 
 void TestE2e::stage13_autoLoginTurnedOnAgain()

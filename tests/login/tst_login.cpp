@@ -128,6 +128,7 @@ private slots:
             click(page, "btnPwdLogin");
             QTRY_VERIFY(data.m_bIsLogin);
             QCOMPARE(data.m_password, QString(" demo 123 "));
+            QTRY_VERIFY(!QJsonDocument::fromJson(fixture.readSettings()).object().value("p").toString().isEmpty());
         }
         // The next start's automatic sign-in sends the same password and gets in.
         QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
