@@ -40,7 +40,11 @@ ReceivedRequest::ReceivedRequest(const QHttpServerRequest &request)
     : method(methodName(request.method()))
     , path(request.url().path(QUrl::FullyDecoded))
     , query(request.url().query(QUrl::FullyEncoded))
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    , headers(request.headers().toListOfPairs())
+#else
     , headers(request.headers())
+#endif
     , body(request.body())
 {
 }

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-class QHttpServerResponder;
+class HttpExchange;
 class QJsonObject;
 
 // An answer of the sandbox, written now or after a delay; a streamed answer goes out in timed
@@ -26,6 +26,6 @@ struct Reply
 
     Reply &addHeader(const QByteArray &name, const QByteArray &value);
 
-    // Takes over the responder; a delayed or streamed answer is dropped if the client goes away.
-    void send(QHttpServerResponder &&responder, int delayMs) const;
+    // Answers through the exchange; a delayed or streamed answer is dropped if the client goes away.
+    void send(HttpExchange *exchange, int delayMs) const;
 };

@@ -590,17 +590,30 @@ private slots:
 
     void redirectsLeaveTheTokenBehind_data()
     {
-        QTest::addColumn<QString>("element"); // empty: the top frame
+        QTest::addColumn<QString>("request"); // a script that asks for the address %1; empty: the top frame goes
         QTest::addColumn<bool>("redirected");
         QTest::addColumn<bool>("arrives");
-        QTest::newRow("image of a service page sent to another site") << "img" << true << true;
-        QTest::newRow("frame of a service page sent to another site") << "iframe" << true << false;
-        QTest::newRow("top frame sent to the maker's site") << "" << true << true;
-        QTest::newRow("image of another site on a service page") << "img" << false << true;
+        const QString element = "var e = document.createElement('%1'); e.%2 = '%3'; %4document.body.appendChild(e);";
+        const QString image = element.arg("img", "src", "%1", "");
+        QTest::newRow("image of a service page sent to another site") << image << true << true;
+        QTest::newRow("frame of a service page sent to another site") << element.arg("iframe", "src", "%1", "") << true
+                                                                        << false;
+        QTest::newRow("top frame sent to the maker's site") << QString() << true << true;
+        QTest::newRow("image of another site on a service page") << image << false << true;
+        QTest::newRow("style sheet of a service page sent to another site")
+            << element.arg("link", "href", "%1", "e.rel = 'stylesheet'; ") << true << true;
+        QTest::newRow("media of a service page sent to another site")
+            << element.arg("audio", "src", "%1", "e.preload = 'auto'; ") << true << true;
+        QTest::newRow("beacon of a service page sent to another site") << "navigator.sendBeacon('%1', 'x');" << true
+                                                                        << true;
+        QTest::newRow("event source of a service page sent to another site") << "new EventSource('%1');" << true
+                                                                              << true;
+        QTest::newRow("no-cors fetch of a service page sent to another site")
+            << "fetch('%1', {mode: 'no-cors'}).catch(function () {});" << true << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
-        QFETCH(QString, element);
+        QFETCH(QString, request);
         QFETCH(bool, redirected);
         QFETCH(bool, arrives);
         Session s;
@@ -610,25 +623,24 @@ private slots:
                        ? s.domain() + "/Tools/Redirect.aspx?to=" + QString::fromLatin1(QUrl::toPercentEncoding(target))
                        : target;
         };
-        const auto add = [&s](const QString &tag, const QString &address) {
-            PageProbe::evaluate(s.view(), QString("var e = document.createElement('%1'); e.src = '%2'; "
-                                                  "document.body.appendChild(e); true")
-                                              .arg(tag, address));
+        const auto ask = [&s](const QString &script, const QString &address) {
+            PageProbe::evaluate(s.view(), script.arg(address) + " true");
         };
         LogCapture log;
         QList<ReceivedRequest> landed;
-        if (element.isEmpty()) {
+        if (request.isEmpty()) {
             const QString help = s.maker() + "/help1.aspx";
             s.window->webView()->navigateToUrl(through(help));
             QTRY_COMPARE(s.window->webView()->url(), QUrl(help));
             landed = s.fixture.server.requestsTo("/help1.aspx");
         } else {
-            const QString path = "/landing-" + element;
-            add(element, through(s.foreignBase() + path));
+            const QString path = "/landing-" + QString(QTest::currentDataTag()).section(' ', 0, 0);
+            ask(request, through(s.foreignBase() + path));
             if (!arrives) {
                 QTRY_VERIFY(!log.linesContaining({"redirect stopped"}).isEmpty());
                 // A leg that got out anyway would have come before a picture asked for after it.
-                add("img", s.foreignBase() + "/after");
+                ask("var e = document.createElement('img'); e.src = '%1'; document.body.appendChild(e);",
+                    s.foreignBase() + "/after");
                 QTRY_VERIFY(!s.foreign().requestsTo("/after").isEmpty());
             }
             QTRY_COMPARE(s.foreign().requestsTo(path).isEmpty(), !arrives);
@@ -640,10 +652,14 @@ private slots:
         const bool bearer = std::any_of(landed.cbegin(), landed.cend(), [](const ReceivedRequest &request) {
             return request.header("Authorization").contains("Bearer");
         });
-        QEXPECT_FAIL("image of a service page sent to another site",
-                     "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before the "
-                     "interceptor or the page is asked",
-                     Continue);
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+        // From 6.8 on the engine itself drops Authorization when a sub-resource is redirected to another origin.
+        if (redirected && !request.isEmpty() && arrives)
+            QEXPECT_FAIL("",
+                         "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before "
+                         "the interceptor or the page is asked",
+                         Continue);
+#endif
         QVERIFY(!bearer);
     }
 
