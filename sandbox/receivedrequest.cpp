@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QHttpHeaders>
+#endif
 
 namespace {
 

@@ -593,29 +593,35 @@ private slots:
         QTest::addColumn<QString>("request"); // a script that asks for the address %1; empty: the top frame goes
         QTest::addColumn<bool>("redirected");
         QTest::addColumn<bool>("arrives");
+        QTest::addColumn<bool>("heldFrom68"); // held back from Qt 6.8 on, whose engine drops it from this leg
         const QString element = "var e = document.createElement('%1'); e.%2 = '%3'; %4document.body.appendChild(e);";
         const QString image = element.arg("img", "src", "%1", "");
-        QTest::newRow("image of a service page sent to another site") << image << true << true;
+        QTest::newRow("image of a service page sent to another site") << image << true << true << true;
         QTest::newRow("frame of a service page sent to another site") << element.arg("iframe", "src", "%1", "") << true
-                                                                        << false;
-        QTest::newRow("top frame sent to the maker's site") << QString() << true << true;
-        QTest::newRow("image of another site on a service page") << image << false << true;
+                                                                        << false << false;
+        QTest::newRow("top frame sent to the maker's site") << QString() << true << true << false;
+        QTest::newRow("image of another site on a service page") << image << false << true << false;
+        QTest::newRow("script of a service page sent to another site") << element.arg("script", "src", "%1", "")
+                                                                        << true << true << true;
+        QTest::newRow("fetch of a service page sent to another site") << "fetch('%1').catch(function () {});" << true
+                                                                       << true << false;
         QTest::newRow("style sheet of a service page sent to another site")
-            << element.arg("link", "href", "%1", "e.rel = 'stylesheet'; ") << true << true;
+            << element.arg("link", "href", "%1", "e.rel = 'stylesheet'; ") << true << true << true;
         QTest::newRow("media of a service page sent to another site")
-            << element.arg("audio", "src", "%1", "e.preload = 'auto'; ") << true << true;
+            << element.arg("audio", "src", "%1", "e.preload = 'auto'; ") << true << true << true;
         QTest::newRow("beacon of a service page sent to another site") << "navigator.sendBeacon('%1', 'x');" << true
-                                                                        << true;
+                                                                        << true << true;
         QTest::newRow("event source of a service page sent to another site") << "new EventSource('%1');" << true
-                                                                              << true;
+                                                                              << true << true;
         QTest::newRow("no-cors fetch of a service page sent to another site")
-            << "fetch('%1', {mode: 'no-cors'}).catch(function () {});" << true << true;
+            << "fetch('%1', {mode: 'no-cors'}).catch(function () {});" << true << true << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
         QFETCH(QString, request);
         QFETCH(bool, redirected);
         QFETCH(bool, arrives);
+        QFETCH(bool, heldFrom68);
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         const auto through = [&s, redirected](const QString &target) {
@@ -653,12 +659,13 @@ private slots:
             return request.header("Authorization").contains("Bearer");
         });
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-        // From 6.8 on the engine itself drops Authorization when a sub-resource is redirected to another origin.
-        if (redirected && !request.isEmpty() && arrives)
+        if (heldFrom68)
             QEXPECT_FAIL("",
                          "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before "
                          "the interceptor or the page is asked",
                          Continue);
+#else
+        Q_UNUSED(heldFrom68)
 #endif
         QVERIFY(!bearer);
     }
