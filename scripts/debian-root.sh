@@ -88,10 +88,11 @@ verdo_root_run() {
     verdo_root_mount "$root" "$PWD"
     # shellcheck disable=SC2064
     trap "verdo_root_unmount '$root'" EXIT
+    trap "exit 130" INT TERM HUP
     local status=0
     chroot "$root" /usr/bin/env -i HOME=/root PATH=/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin LANG=C.UTF-8 \
         CI="${CI:-}" VERDO_DISPLAY="$(verdo_free_display)" /bin/bash -c "cd /src && $*" || status=$?
     verdo_root_unmount "$root"
-    trap - EXIT
+    trap - EXIT INT TERM HUP
     return $status
 }
