@@ -223,7 +223,7 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
     if (refusesBearer(info.responseHeaders())) {
         qCInfo(lcBrowserLayer) << "bearer refused by" << info.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
-        emit bearerRefused(info.url());
+        emit invalidTokenChallenge(info.url());
     }
 #endif
     if (status == 200 && m_clientScriptChecks > 0) {

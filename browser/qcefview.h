@@ -70,7 +70,7 @@ signals:
     // The top frame's load of url was answered that the bearer token is not valid ("WWW-Authenticate: Bearer
     // ... error="invalid_token""); whether that load carried one is for the request interceptor's owner to
     // know. Qt WebEngine reports a load's response headers from 6.6 on; with an older one this never fires.
-    void bearerRefused(const QUrl &url);
+    void invalidTokenChallenge(const QUrl &url);
 
 protected slots:
     virtual void onLoadingStateChanged(bool isLoading, bool canGoBack, bool canGoForward);

@@ -90,6 +90,44 @@ void HttpExchange::write(int status, const QList<Header> &headers, const QByteAr
     finish();
 }
 
+void HttpExchange::beginSized(int status, const QList<Header> &headers, qint64 length)
+{
+    if (!connected())
+        return finish();
+    m_sizedRemaining = length;
+    QList<Header> all = headers;
+    all.append({"Content-Length", QByteArray::number(length)});
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Qt HttpServer 6.8 writes a body of known length only whole: head and parts go to the connection
+    // directly, and the unused responder then hands the connection back for its next request.
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(status) + " \r\n"; // the reason phrase may be empty
+    for (const auto &header : all)
+        head += header.first + ": " + header.second + "\r\n";
+    m_socket->write(head + "\r\n");
+#else
+    m_responder->writeStatusLine(static_cast<StatusCode>(status));
+    for (const auto &header : all)
+        m_responder->writeHeader(header.first, header.second);
+    m_responder->writeBody(QByteArray()); // ends the header block
+#endif
+    if (length == 0)
+        finish();
+}
+
+void HttpExchange::writePart(const QByteArray &part)
+{
+    if (!connected())
+        return finish();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    m_socket->write(part);
+#else
+    m_responder->writeBody(part);
+#endif
+    m_sizedRemaining -= part.size();
+    if (m_sizedRemaining <= 0)
+        finish();
+}
+
 void HttpExchange::beginChunked(int status, const QList<Header> &headers)
 {
     if (!connected())

@@ -33,6 +33,10 @@ public:
     bool connected() const;
     // A complete answer; Content-Length is added.
     void write(int status, const QList<Header> &headers, const QByteArray &body);
+    // A body of known length in parts: Content-Length is added; the answer is complete once the parts add
+    // up to it.
+    void beginSized(int status, const QList<Header> &headers, qint64 length);
+    void writePart(const QByteArray &part);
     // Chunked transfer coding: the client learns the end from the last, empty chunk.
     void beginChunked(int status, const QList<Header> &headers);
     void writeChunk(const QByteArray &chunk);
@@ -47,6 +51,7 @@ private:
 
     std::unique_ptr<QHttpServerResponder> m_responder;
     QPointer<QTcpSocket> m_socket;
+    qint64 m_sizedRemaining = 0;
 };
 
 // Qt HttpServer's parsing and connection handling; every request goes to one callback, which may keep

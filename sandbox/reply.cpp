@@ -22,19 +22,25 @@ QList<HttpExchange::Header> headerList(const Reply &reply)
     return headers;
 }
 
-// Chunks on a timer whose context is the exchange: a client that goes away ends the stream.
+// Parts on a timer whose context is the exchange: a client that goes away ends the stream.
 void stream(HttpExchange *exchange, const Reply &reply)
 {
-    exchange->beginChunked(reply.status, headerList(reply));
+    const bool sized = reply.paced;
+    if (sized)
+        exchange->beginSized(reply.status, headerList(reply), reply.body.size());
+    else
+        exchange->beginChunked(reply.status, headerList(reply));
     auto *timer = new QTimer(exchange);
     auto offset = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, exchange, [exchange, offset, body = reply.body] {
-        const QByteArray chunk = body.mid(*offset, streamChunkSize);
-        *offset += chunk.size();
-        if (*offset >= body.size())
-            exchange->endChunked(chunk);
+    QObject::connect(timer, &QTimer::timeout, exchange, [exchange, offset, sized, body = reply.body] {
+        const QByteArray part = body.mid(*offset, streamChunkSize);
+        *offset += part.size();
+        if (sized)
+            exchange->writePart(part);
+        else if (*offset >= body.size())
+            exchange->endChunked(part);
         else
-            exchange->writeChunk(chunk);
+            exchange->writeChunk(part);
     });
     timer->start(streamChunkIntervalMs);
 }
@@ -43,7 +49,7 @@ void writeNow(HttpExchange *exchange, const Reply &reply)
 {
     if (reply.dropConnection)
         exchange->abort();
-    else if (reply.streamed)
+    else if (reply.streamed || reply.paced)
         stream(exchange, reply);
     else
         exchange->write(reply.status, headerList(reply), reply.body);

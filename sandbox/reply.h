@@ -9,7 +9,8 @@ class HttpExchange;
 class QJsonObject;
 
 // An answer of the sandbox, written now or after a delay; a streamed answer goes out in timed
-// chunks without Content-Length, as a server does for content of unknown length.
+// chunks without Content-Length, as a server does for content of unknown length, a paced one in timed
+// parts after its Content-Length, as a large file over a network.
 struct Reply
 {
     int status = 200;
@@ -17,6 +18,7 @@ struct Reply
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers; // besides Content-Type and Content-Length
     bool streamed = false;
+    bool paced = false;
     bool dropConnection = false;
 
     static Reply json(const QJsonObject &object, int status = 200);

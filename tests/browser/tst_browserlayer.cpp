@@ -478,7 +478,7 @@ void TestBrowserLayer::refusedBearerIsReported()
     QFETCH(QString, challenge);
     QFETCH(bool, refused);
     ObservedView view;
-    QSignalSpy refusals(&view, &QCefView::bearerRefused);
+    QSignalSpy refusals(&view, &QCefView::invalidTokenChallenge);
     view.show();
     const QString url = address("/challenge?answer=" + QString::fromLatin1(QUrl::toPercentEncoding(challenge)));
     loadAndWait(view, url);
