@@ -9,7 +9,11 @@ namespace DownloadName {
 QString cleanFileName(const QString &serverName)
 {
     QString name = serverName.mid(qMax(serverName.lastIndexOf(u'/'), serverName.lastIndexOf(u'\\')) + 1);
-    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    // Qt's file dialog reads quoted parts of a typed name as separate names: `a ".profile"` would save as
+    // ".profile".
+    name.removeIf([](QChar c) {
+        return c == u'"' || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    });
     qsizetype start = 0;
     while (start < name.size() && (name.at(start) == u'.' || name.at(start).isSpace()))
         ++start;
@@ -31,6 +35,14 @@ QString folder(const QString &downloadFolderSetting)
 QString proposedPath(const QString &downloadFolderSetting, const QString &serverName)
 {
     return QDir(folder(downloadFolderSetting)).filePath(cleanFileName(serverName));
+}
+
+QString cleanChosenPath(const QString &chosenPath)
+{
+    if (chosenPath.isEmpty())
+        return {};
+    const QFileInfo chosen(chosenPath);
+    return QDir(chosen.absolutePath()).filePath(cleanFileName(chosen.fileName()));
 }
 
 } // namespace DownloadName

@@ -17,6 +17,21 @@ QString unrecognised()
     return QStringLiteral("服务器返回了无法识别的数据");
 }
 
+QString serviceUnavailable()
+{
+    return QStringLiteral("服务器暂时不可用，请稍后再试");
+}
+
+QString signInRefused()
+{
+    return QStringLiteral("登录服务拒绝了本次登录，请稍后再试或更新客户端");
+}
+
+QString insecureService()
+{
+    return QStringLiteral("服务地址不安全（未使用 HTTPS），已停止登录");
+}
+
 QString forPageLoad(int netError)
 {
     // Chromium groups its codes by hundreds: -1xx connection, -2xx certificate, -3xx HTTP.

@@ -9,6 +9,12 @@ namespace FailureText {
 QString unreachable();
 QString untrustedCertificate();
 QString unrecognised();
+// The service answered with a server error (5xx): nothing the user did.
+QString serviceUnavailable();
+// The token endpoint refused the client itself (an OAuth error other than a wrong password or code).
+QString signInRefused();
+// A sign-in would send the user's secrets to an address that is neither https nor this machine.
+QString insecureService();
 
 // For a page load that failed with Chromium's network error code (negative, e.g. -102 for a refused
 // connection); empty for a navigation that was stopped, replaced or blocked by the client itself, which needs

@@ -1,5 +1,6 @@
 #include "globaldata.h"
 
+#include "logging.h"
 #include "passwordvault.h"
 #include "zoomsteps.h"
 
@@ -8,6 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static const char settingsFileName[] = "VerdoApp.dat";
 
@@ -43,10 +48,25 @@ static bool readFlag(const QJsonValue &value)
     return value.isDouble() && value.toDouble() == 1.0;
 }
 
+// Opened without blocking and read only when it is a plain file: a FIFO in its place would hold the start.
+static bool openPlainFile(QFile &file, const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+        || !file.open(fd, QIODevice::ReadOnly | QIODevice::Text, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 void GlobalData::loadSettings()
 {
-    QFile file(settingsFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QFile file;
+    if (!openPlainFile(file, settingsFilePath()))
         return;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject())
@@ -78,12 +98,23 @@ void GlobalData::loadStyleSheet()
     m_styleSheet = QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
+QString GlobalData::rememberedPassword() const
+{
+    // The keyring is asked only when there is a password to keep: a sign-in without "记住密码" touches nothing.
+    if (!m_bRememberPwd || m_password.isEmpty())
+        return {};
+    const QString sealed = PasswordVault().protect(m_password);
+    if (sealed.isEmpty())
+        qCWarning(lcApp) << "the password is not remembered: no key to seal it could be stored";
+    return sealed;
+}
+
 void GlobalData::saveSettings()
 {
     QJsonObject settings;
     settings.insert(u"re", m_bRememberPwd ? 1 : 0);
     settings.insert(u"u", m_userName);
-    settings.insert(u"p", m_password.isEmpty() ? QString() : PasswordVault().protect(m_password));
+    settings.insert(u"p", rememberedPassword());
     settings.insert(u"downfoler", m_downloadFolder);
     settings.insert(u"isautologin", m_bAutoLogin ? 1 : 0);
     settings.insert(u"isshowfloat", m_bShowFloat ? 1 : 0);
@@ -102,7 +133,25 @@ void GlobalData::saveSettings()
         file.cancelWriting();
         return;
     }
-    file.commit();
+    // From now on the settings are those of the file, as if read at start (automatic sign-in relies on that).
+    if (file.commit())
+        m_bSettingsLoaded = true;
+}
+
+void GlobalData::forgetSignIn()
+{
+    m_bSignedOut = true;
+    m_bSessionEnded = false;
+    m_bAutoLogin = false;
+    m_password.clear();
+    saveSettings();
+}
+
+void GlobalData::endSignIn()
+{
+    m_bIsLogin = false;
+    m_userToken.setAccessToken({});
+    m_userToken.setRefreshToken({});
 }
 
 bool isEncryptedIdPresent(const QString &encryptASID)

@@ -20,12 +20,21 @@ public:
     GlobalData &operator=(const GlobalData &) = delete;
 
     void saveSettings();
+    // The user signed out: no automatic sign-in from now on, the remembered password is forgotten (the user
+    // name and the choice to remember stay), and the settings are saved.
+    void forgetSignIn();
+    // The session is over, whichever way it ended: no user is signed in and the tokens are gone.
+    void endSignIn();
     QString settingsFilePath() const;
 
     bool m_bIsLogin = false;
     // The server ended the last session of this run (never saved): the login dialog says so and signs in
     // only when the user asks, whatever the settings say.
     bool m_bSessionEnded = false;
+    // After the server ended a session, the remembered password may sign in once more by itself (never saved).
+    bool m_bSignInAgainAfterEnd = false;
+    // The user signed out in this run (never saved): the login dialog offers the password page with the name.
+    bool m_bSignedOut = false;
     UserToken m_userToken;
     QString m_styleFileName = QStringLiteral("mystyle.css");
     QString m_encryptASID;
@@ -39,7 +48,7 @@ public:
     bool m_bRememberPwd = false;
     bool m_bAutoLogin = false;
     bool m_bShowFloat = false;
-    bool m_bSettingsLoaded = false;
+    bool m_bSettingsLoaded = false; // the settings file was read at start, or saved since
     QString m_userName;
     QString m_password;
     int m_switchASID = 0;
@@ -50,6 +59,8 @@ public:
 
 private:
     void removeSaveLeftovers() const;
+    // The sealed password for "p": empty unless the user asked to remember it and a key could be stored.
+    QString rememberedPassword() const;
     void loadSettings();
     void loadStyleSheet();
 

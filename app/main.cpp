@@ -47,8 +47,9 @@ int main(int argc, char *argv[])
     globalData.m_version = version;
 
     SessionModule session(&globalData);
-    // A session the server ends leads back to the login dialog, which says why.
+    // A session the server ends, or the user signs out of, leads back to the login dialog.
     for (;;) {
+        const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
         StartUpWindow login(&globalData);
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
         // the dialog answers meanwhile.
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
         });
         login.exec();
         login.close();
+        const bool signedInAgainByItself = signInAgainOffered && !globalData.m_bSignInAgainAfterEnd;
         if (stalls)
             qCDebug(lcStartup) << "login dialog: longest stall after its first" << loginGraceMs
                                << "ms:" << stalls->longestStallMs() << "ms";
@@ -68,11 +70,15 @@ int main(int argc, char *argv[])
             return 0;
         StartupTrace::mark("signed in");
         const int code = session.run();
-        if (code != SessionView::sessionEndedExitCode)
+        if (code == SessionView::signedOutExitCode) {
+            globalData.forgetSignIn();
+        } else if (code == SessionView::sessionEndedExitCode) {
+            globalData.m_bSessionEnded = true;
+            // Once per end: a session that the automatic sign-in brought back and that ended again asks the user.
+            globalData.m_bSignInAgainAfterEnd = !signedInAgainByItself;
+        } else {
             return code;
-        globalData.m_bSessionEnded = true;
-        globalData.m_bIsLogin = false;
-        globalData.m_userToken.setAccessToken({});
-        globalData.m_userToken.setRefreshToken({});
+        }
+        globalData.endSignIn();
     }
 }

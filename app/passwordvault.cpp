@@ -117,8 +117,9 @@ bool PasswordVault::writeKeyFile(const QByteArray &key) const
     QDir().rmdir(m_keyFilePath);
     QDir().mkpath(QFileInfo(m_keyFilePath).absolutePath());
     QSaveFile file(m_keyFilePath);
-    // Restrict the file before the key is in it.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+    // Restrict the file before the key is in it. Unbuffered, so that a full disk fails the write itself rather
+    // than a later flush that commit() would not report, leaving an empty key file behind.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
         || file.write(key) != key.size() || !file.commit()) {
         qCWarning(lcApp) << "cannot write the password key file" << m_keyFilePath;
         return false;

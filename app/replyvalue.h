@@ -13,7 +13,7 @@
 struct ReplyValue
 {
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    QString errorText;     // the reply's error string; "Unknown error" when there was none
+    QString errorText;     // the reply's error string, in the program's language; says nothing when there was none
     bool timedOut = false; // the transfer time-out ran out before the server answered
     bool tooLarge = false; // aborted for passing its size cap; the body is dropped
     bool tlsFailure = false;
@@ -24,8 +24,26 @@ struct ReplyValue
     QJsonParseError::ParseError jsonError = QJsonParseError::NoError; // why the body is not JSON at all
 
     bool hasResponse() const { return status != 0; }
-    bool reportsError() const { return errorText != u"Unknown error"; }
+    // Told by the code: the text of "no error" is translated with the rest of Qt's texts.
+    bool reportsError() const { return error != QNetworkReply::NoError; }
     bool isJson() const { return jsonError == QJsonParseError::NoError; }
+};
+
+// Releases a finished reply when the slot that handles it returns, never before: work in the slot may run an
+// event loop of its own (a keyring job), and a reply released earlier could be deleted inside it while the
+// network layer that called the slot still uses it.
+class ReplyRelease
+{
+public:
+    explicit ReplyRelease(QNetworkReply *reply)
+        : m_reply(reply)
+    {
+    }
+    ~ReplyRelease() { m_reply->deleteLater(); }
+    Q_DISABLE_COPY_MOVE(ReplyRelease)
+
+private:
+    QNetworkReply *m_reply;
 };
 
 // Reads a finished reply: error, status, redirection target, the whole body and, when it is JSON, the document.

@@ -10,6 +10,8 @@ public:
     enum class TipPicture { ServiceQr, WeChat, AppQr };
     // The session's exit code when it ended because the server no longer accepts it.
     static constexpr int sessionEndedExitCode = 75;
+    // The session's exit code when the user signed out.
+    static constexpr int signedOutExitCode = 76;
 
     virtual ~SessionView() = default;
 

@@ -33,27 +33,30 @@ QString SingleInstance::privateRuntimeDir()
     return isPrivateFolder(own) ? own : QString();
 }
 
-static QString lockFilePath(const QString &key)
+static QString inFolder(const QString &folder, const QString &name)
 {
-    const QString dir = SingleInstance::privateRuntimeDir();
-    return dir.isEmpty() ? QString() : dir + u'/' + key + QStringLiteral(".lock");
+    return folder.isEmpty() ? QString() : folder + u'/' + name;
 }
 
 SingleInstance::SingleInstance(const QString &baseKey)
-    : m_lock(lockFilePath(perUserKey(baseKey, ::getuid())))
-    , m_segment(perUserKey(baseKey, ::getuid()))
+    : SingleInstance(perUserKey(baseKey, ::getuid()), privateRuntimeDir())
+{
+}
+
+SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir)
+    : m_key(key)
+    , m_lock(inFolder(runtimeDir, key + QStringLiteral(".lock")))
 {
     // A running copy holds the lock for days: only a dead owner makes it stale.
     m_lock.setStaleLockTime(0);
+    // A native key leaves the segment without Qt's semaphore and its key files in the shared temporary folder.
+    m_segment.setNativeKey(inFolder(runtimeDir, key + QStringLiteral(".segment")));
 }
 
 static void writeByte(QSharedMemory *segment, char value)
 {
-    if (!segment->isAttached())
-        return;
-    segment->lock();
-    static_cast<char *>(segment->data())[0] = value;
-    segment->unlock();
+    if (segment->isAttached())
+        static_cast<char *>(segment->data())[0] = value;
 }
 
 void SingleInstance::requestShow(QSharedMemory *segment)
@@ -83,15 +86,18 @@ bool SingleInstance::signalRunningCopy()
 SingleInstance::Outcome SingleInstance::claim()
 {
     if (m_lock.fileName().isEmpty()) {
-        qCWarning(lcApp) << "no private runtime folder: a second copy of the client may start";
-        return ownSegment();
+        qCWarning(lcApp) << "no private runtime folder: a second copy of the client may start, and show requests"
+                            " may not reach this copy";
+        return Outcome::First;
     }
     if (!m_lock.tryLock(0)) {
         if (m_lock.error() == QLockFile::LockFailedError) {
             signalRunningCopy();
             return Outcome::AnotherRuns;
         }
-        return Outcome::Failed;
+        qCWarning(lcApp).noquote() << "the single-instance lock" << m_lock.fileName()
+                                   << "cannot be taken: this copy starts, show requests may not reach this copy";
+        return Outcome::First;
     }
     return ownSegment();
 }

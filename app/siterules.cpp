@@ -78,6 +78,11 @@ QString withAppAsid(const QString &address, const QString &appAsid)
 
 QString withAccessToken(const QString &address, const QString &token)
 {
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    if (!isSecureOrLoopback(url)) {
+        qCWarning(lcApp).noquote() << "no token in an address that is not https:" << url.host();
+        return address;
+    }
     return withQueryItem(address, QStringLiteral("access_token"), token);
 }
 
@@ -114,16 +119,18 @@ QString handOffAddress(const SiteHosts &hosts, const QString &address, const QSt
     return hosts.isTrusted(QUrl(address, QUrl::TolerantMode)) ? withAccessToken(address, token) : address;
 }
 
-QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken)
+QString openWindowAddress(const SiteHosts &hosts, const QString &url, const QString &accessToken,
+                          const QString &appAsid)
 {
     if (!url.contains(u'?'))
         return url;
     QString s = url;
     if (url.endsWith(u'#'))
         s.chop(1);
-    if (mayCarryToken)
+    const QUrl address(url, QUrl::TolerantMode);
+    if (hosts.isTrusted(address))
         s = withAccessToken(s, accessToken);
-    const qsizetype found = s.indexOf(QStringLiteral("appasid"));
+    const qsizetype found = hosts.isService(address) ? s.indexOf(QStringLiteral("appasid")) : -1;
     if (found >= 0) {
         const qsizetype p = found + qsizetype(qstrlen("appasid"));
         const QString rest = s.mid(p);

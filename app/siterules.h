@@ -47,7 +47,8 @@ QString currentAppAsid(const QString &encryptASID);
 QString withAppAsid(const QString &address, const QString &appAsid);
 
 // "?access_token=<token>" when the address has no "?"; "&access_token=<token>" when it has one but no
-// "access_token"; otherwise unchanged. The one way the token is put into an address.
+// "access_token"; otherwise unchanged. The one way the token is put into an address, and only into one that is
+// https or plain http to this machine: any other address comes back unchanged.
 QString withAccessToken(const QString &address, const QString &token);
 
 // The address itself when it starts with "http" (case-sensitive), else the domain in front of it.
@@ -61,8 +62,9 @@ const MenuNode *findMenuPage(const MenuNode &root, const QString &address, const
 QString handOffAddress(const SiteHosts &hosts, const QString &address, const QString &token);
 
 // The address the page's openWindow hands to the desktop's browser: an address with a query gets the token
-// (when it may carry one) and has an empty "appasid=" filled in.
-QString openWindowAddress(const QString &url, const QString &accessToken, const QString &appAsid, bool mayCarryToken);
+// when it is one of the trusted sites, and an empty "appasid=" filled in when it is the service's.
+QString openWindowAddress(const SiteHosts &hosts, const QString &url, const QString &accessToken,
+                          const QString &appAsid);
 
 // The service's dynamic pages (".ashx", ".aspx", any letter case).
 bool isDynamicPath(const QString &decodedPath);

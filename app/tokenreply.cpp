@@ -19,5 +19,9 @@ bool applyTokenReply(const QJsonObject &reply, GlobalData &data)
         data.m_userToken.setRefreshToken(reply.value(u"refresh_token").toString());
     if (reply.contains(u"expires_in"))
         data.m_userToken.setExpiresIn(reply.value(u"expires_in").toInt());
+    // A reply without a lifetime gets the one announced before; 0 or a value that is no number is none.
+    const int lifetime = data.m_userToken.m_expiresIn;
+    data.m_userToken.m_accessTokenEnd =
+        lifetime > 0 ? QDeadlineTimer(qint64(lifetime) * 1000) : QDeadlineTimer(QDeadlineTimer::Forever);
     return true;
 }

@@ -7,6 +7,7 @@ class QJsonObject;
 bool isUsableTokenReply(const QJsonObject &reply);
 
 // Applies a usable OAuth token reply to the session: the user is signed in, "access_token" is stored, and
-// "refresh_token" and "expires_in" when present (absent members keep their values). A reply that is not usable
+// "refresh_token" and "expires_in" when present (absent members keep their values), and the access token's end
+// from the lifetime. A reply that is not usable
 // changes nothing and gives false.
 bool applyTokenReply(const QJsonObject &reply, GlobalData &data);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 
@@ -17,5 +18,7 @@ public:
     QString m_accessToken;
     QString m_refreshToken;
     int m_expiresIn = 0;
+    // When the access token runs out, on the monotonic clock; never when the server announced no lifetime.
+    QDeadlineTimer m_accessTokenEnd{QDeadlineTimer::Forever};
     QString m_tokenType = QStringLiteral("bearer");
 };

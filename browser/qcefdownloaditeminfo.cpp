@@ -1,8 +1,15 @@
 #include "qcefdownloaditeminfo.h"
 
+#include "browserlog.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QWebEngineDownloadRequest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +27,35 @@ int stateNumber(QWebEngineDownloadRequest::DownloadState state)
         break;
     }
     return 3;
+}
+
+// A name in the target's folder that nothing has: the engine writes there, so it neither copies the mode of a
+// file it replaces nor writes through a link.
+QString freshNameBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.part")
+                                 .arg(info.fileName().left(64))
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        struct stat existing;
+        if (::lstat(QFile::encodeName(info.dir().filePath(name)).constData(), &existing) != 0)
+            return name;
+    }
+}
+
+// Puts the written file in place of the target as a new plain file with mode 0644: the old file, executable or
+// linked elsewhere, is replaced, never written into.
+bool placeWrittenFile(const QString &written, const QString &target)
+{
+    const QByteArray from = QFile::encodeName(written);
+    const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    const bool plain = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fchmod(fd, 0644) == 0;
+    ::close(fd);
+    return plain && ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
 }
 
 } // namespace
@@ -63,8 +99,10 @@ void QCefDownloadItemInfo::SetPath(const QString &path)
     if (!m_request || path.isEmpty())
         return;
     const QFileInfo target(path);
+    m_target = target.absoluteFilePath();
     m_request->setDownloadDirectory(target.absolutePath());
-    m_request->setDownloadFileName(target.fileName());
+    m_request->setDownloadFileName(freshNameBeside(m_target));
+    m_path = m_target;
     if (m_request->state() == QWebEngineDownloadRequest::DownloadRequested)
         m_request->accept();
 }
@@ -107,10 +145,24 @@ int QCefDownloadItemInfo::GetState() const
 
 void QCefDownloadItemInfo::refresh()
 {
-    m_path = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
+    const QString written = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
+    m_path = m_target.isEmpty() ? written : m_target;
     m_totalBytes = m_request->totalBytes();
     m_receivedBytes = m_request->receivedBytes();
-    m_state = stateNumber(m_request->state());
+    const int state = stateNumber(m_request->state());
+    // Complete only once the file is in its place.
+    if (state == 2 && m_state != 2 && !m_target.isEmpty()) {
+        if (m_placementFailed || !placeWrittenFile(written, m_target)) {
+            if (!m_placementFailed)
+                qCWarning(lcBrowserLayer).noquote()
+                    << "download cannot replace" << m_target << "; it stays in" << written;
+            m_placementFailed = true;
+            m_path = written;
+            m_state = 3;
+            return;
+        }
+    }
+    m_state = state;
 }
 
 // Qt WebEngine deletes a download nobody accepted right after announcing it.

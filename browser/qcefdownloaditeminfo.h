@@ -20,7 +20,8 @@ public:
     // Full target path: the one Qt proposes until SetPath chooses another.
     QString GetPath() const;
     // Chooses where to save the file; called during onBeforeDownload it also accepts the download, which
-    // Qt WebEngine otherwise cancels once the handler has returned.
+    // Qt WebEngine otherwise cancels once the handler has returned. The file is written under a fresh name
+    // beside the path and, once complete, replaces whatever was there as a new file of mode 0644.
     void SetPath(const QString &path);
     QString GetURL() const;
     // The file name the server suggests, as it sent it (it may hold folder parts).
@@ -45,6 +46,9 @@ private:
     QString m_url;
     QString m_suggestedFileName;
     QString m_path;
+    // The path SetPath chose; empty until then.
+    QString m_target;
+    bool m_placementFailed = false;
     qint64 m_totalBytes = -1;
     qint64 m_receivedBytes = 0;
     int m_state = 0;

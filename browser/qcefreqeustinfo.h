@@ -12,6 +12,27 @@ public:
     explicit QCefReqeustInfo(QWebEngineUrlRequestInfo &info);
     Q_DISABLE_COPY_MOVE(QCefReqeustInfo)
 
+    // What the engine says the request is for.
+    enum class ResourceType {
+        MainFrame,
+        SubFrame,
+        StyleSheet,
+        Script,
+        Image,
+        Font,
+        SubResource, // anything else, EventSource among them
+        Object,
+        Media,
+        Worker,
+        Prefetch,
+        Favicon,
+        Xhr,  // XMLHttpRequest and fetch()
+        Ping, // <a ping> and sendBeacon()
+        CspReport,
+        Other
+    };
+    ResourceType GetResourceType() const;
+
     QString GetUrl() const;
     // Address of the top-level page the request belongs to (for a main-frame navigation: the request's own).
     QString GetFirstPartyUrl() const;

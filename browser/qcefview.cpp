@@ -17,17 +17,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineUrlRequestInfo>
 #include <QWebEngineView>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -74,6 +79,8 @@ QCefView::QCefView(QWidget *parent)
 {
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
     m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
+    m_interceptor = new RequestInterceptorAdapter(std::bind_front(&QCefView::refusesTopNavigation, this), this);
+    m_page->setUrlRequestInterceptor(m_interceptor);
     m_channel = new QWebChannel(m_page);
     m_channel->registerObject(bridgeObjectName,
                               new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this), m_channel));
@@ -93,6 +100,7 @@ QCefView::QCefView(QWidget *parent)
             });
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
     connectPageTools();
+    connectPermissions();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,6 +136,23 @@ bool QCefView::runJavascript(const QString &code, const QString &url, int line)
     return true;
 }
 
+void QCefView::clearBrowsingData(const std::function<void()> &done)
+{
+    QWebEngineProfile *profile = QCefSetting::sharedProfile();
+    profile->cookieStore()->deleteAllCookies();
+    profile->clearHttpCache();
+    auto finish = std::make_shared<std::function<void()>>(done);
+    const auto once = [finish] {
+        if (const std::function<void()> callback = std::exchange(*finish, nullptr))
+            callback();
+    };
+    constexpr int pageAnswerMs = 2000;
+    QTimer::singleShot(pageAnswerMs, this, once);
+    m_page->runJavaScript(
+        QStringLiteral("try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"),
+        QWebEngineScript::ApplicationWorld, [once](const QVariant &) { once(); });
+}
+
 bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
 {
     if (name.isEmpty())
@@ -143,10 +168,28 @@ bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
 
 void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor)
 {
-    RequestInterceptorAdapter *previous =
-        std::exchange(m_interceptor, interceptor ? new RequestInterceptorAdapter(interceptor, this) : nullptr);
-    m_page->setUrlRequestInterceptor(m_interceptor);
-    delete previous;
+    m_interceptor->setTarget(interceptor);
+}
+
+bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info) const
+{
+    // Browsers let a frame of another site move the top frame only right after the user's click ("frame
+    // busting"); the engine lets it through to an address of the top document's own origin. The engine names
+    // the origin that started a navigation: the client's own have none, the top document's own is its origin.
+    const QUrl initiator = info.initiator();
+    if (initiator.isEmpty() || initiator.scheme().isEmpty())
+        return false;
+    if (initiator.matches(m_page->url(), QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
+                                             | QUrl::RemoveUserInfo | QUrl::StripTrailingSlash))
+        return false;
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (m_lastUserInputMs && now - *m_lastUserInputMs <= userActivationMs)
+        return false;
+    qCInfo(lcBrowserLayer).noquote() << "top frame navigation refused, a frame of another site asked without a click:"
+                                     << initiator.host();
+    return true;
 }
 
 QUrl QCefView::url() const
@@ -199,6 +242,13 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
 {
     if (url.scheme() == QLatin1String("qcef")) {
         onQCefUrlRequest(url.toString());
+        return false;
+    }
+    if (url == RequestInterceptorAdapter::refusedNavigationUrl())
+        return false;
+    // The program's own resources are no page: a qrc: document would even get the client script.
+    if (url.scheme() == QLatin1String("qrc")) {
+        qCInfo(lcBrowserLayer).noquote() << "navigation to the program's resources refused:" << url.toString();
         return false;
     }
     return onBeforeBrowse(url, isMainFrame, type == QWebEnginePage::NavigationTypeLinkClicked,

@@ -4,6 +4,9 @@
 #include <QVariantList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
@@ -13,6 +16,7 @@ class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebChannel;
+class QWebEngineUrlRequestInfo;
 class QWebEngineView;
 class RequestInterceptorAdapter;
 
@@ -27,6 +31,9 @@ class QCefView : public QWidget
     Q_OBJECT
 
 public:
+    // What a page asks to use of the machine.
+    enum class Permission { Notifications, Geolocation, MediaCapture, ScreenCapture, MouseLock, Other };
+
     explicit QCefView(QWidget *parent = nullptr);
     QCefView(const QString &url, QWidget *parent = nullptr);
     ~QCefView() override;
@@ -40,6 +47,10 @@ public:
     bool broadcastEvent(const QString &name, const QCefEvent &event);
     // Not owned; it must outlive the view or be replaced (nullptr removes it).
     void setRequestInterceptor(QCefRequestInterceptor *interceptor);
+    // Forgets what sites left in the browser: cookies, the HTTP cache, and the storage of the page shown (Qt has
+    // no profile-wide call for storage). done runs once that is through, or after a short wait for a page that
+    // does not answer.
+    void clearBrowsingData(const std::function<void()> &done);
     // Address of the document the top frame shows (it changes when a navigation commits, not when it starts).
     QUrl url() const;
 
@@ -94,17 +105,23 @@ protected slots:
     virtual void onBeforeDownload(QCefDownloadItemInfo *item);
 
 protected:
+    // Answers a page's request at once: true grants it to origin. By default everything is denied.
+    virtual bool onPermissionRequest(const QUrl &origin, Permission permission);
     // Every navigation of the page or its frames asks here first; false blocks it. userGesture is what
     // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well. isRedirect: a server's
     // redirect (or the request interceptor's) sends the navigation on to url; it is asked before that leg is
     // sent, so false stops it with nothing sent.
     virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect);
+    // When the user last pressed a mouse button or a key over the page (milliseconds on the steady clock);
+    // pages cannot make these events.
+    std::optional<qint64> lastUserInputMs() const { return m_lastUserInputMs; }
     // During onInvokeMethodNotify: location.href of the calling frame as the page-side script reports it.
     // Page scripts can forge it; only a check of url() (set by the browser, not the page) is trustworthy.
     QUrl invokingFrameUrl() const;
 
 private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
+    bool refusesTopNavigation(const QWebEngineUrlRequestInfo &info) const;
     void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
     void reportLoading(const QWebEngineLoadingInfo &info);
     void installBridge();
@@ -113,6 +130,8 @@ private:
     void reportLoadingState(bool isLoading);
     void forwardContextMenu(const QPoint &position);
     void connectPageTools();
+    void connectPermissions();
+    bool answerPermission(const QUrl &origin, Permission permission);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     const int m_browserId;
@@ -121,6 +140,9 @@ private:
     QWebChannel *m_channel;
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
+    std::optional<qint64> m_lastUserInputMs;
+    // How long after the user's click or key press a frame of another site may move the top frame.
+    static constexpr qint64 userActivationMs = 2000;
     // Loads still to be checked for the client script after the renderer was restarted.
     static constexpr int clientScriptChecksAfterRestart = 3;
     int m_clientScriptChecks = 0;

@@ -9,6 +9,8 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <chrono>
+
 void QCefView::connectPageTools()
 {
     connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
@@ -24,6 +26,12 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
+    } else if (watched != m_view
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress
+                   || event->type() == QEvent::TouchBegin)) {
+        m_lastUserInputMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
     } else if (watched != m_view && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

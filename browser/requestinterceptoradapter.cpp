@@ -3,14 +3,25 @@
 #include "qcefreqeustinfo.h"
 #include "qcefrequestinterceptor.h"
 
-RequestInterceptorAdapter::RequestInterceptorAdapter(QCefRequestInterceptor *target, QObject *parent)
+RequestInterceptorAdapter::RequestInterceptorAdapter(Refusal refuse, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
-    , m_target(target)
+    , m_refuse(std::move(refuse))
 {
+}
+
+QUrl RequestInterceptorAdapter::refusedNavigationUrl()
+{
+    return QUrl(QStringLiteral("https://navigation-refused.invalid/"));
 }
 
 void RequestInterceptorAdapter::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    QCefReqeustInfo request(info);
-    m_target->onBeforeRequest(&request);
+    if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame && m_refuse(info)) {
+        info.redirect(refusedNavigationUrl());
+        return;
+    }
+    if (m_target) {
+        QCefReqeustInfo request(info);
+        m_target->onBeforeRequest(&request);
+    }
 }

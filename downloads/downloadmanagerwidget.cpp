@@ -18,16 +18,30 @@ DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
 
 void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
 {
-    // The server's name, cleaned, in the download folder: never a folder the server picked.
-    const QString path = chooseSavePath(DownloadName::proposedPath(downloadFolder, download->GetSuggestedFileName()));
+    // The server's name, cleaned, in the download folder: never a folder the server picked. The dialog's answer
+    // is cleaned as well, since the dialog itself can turn a quoted name into a hidden one.
+    const QString path = DownloadName::cleanChosenPath(
+        chooseSavePath(DownloadName::proposedPath(downloadFolder, download->GetSuggestedFileName())));
     if (path.isEmpty())
         return;
     download->SetPath(path);
     qCDebug(lcDownloads).noquote() << "saving to:" << path;
 
     auto *row = new DownloadWidget(download);
-    connect(row, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::removeDownload);
     connect(row, &DownloadWidget::finished, &notifier, &DownloadNotifier::notifyFinished);
+    addRow(row);
+}
+
+void DownloadManagerWidget::addRefusedDownload(QCefDownloadItemInfo *download)
+{
+    qCInfo(lcDownloads).noquote() << "download refused, the page started it without the user's click:"
+                                  << DownloadName::cleanFileName(download->GetSuggestedFileName());
+    addRow(DownloadWidget::refused(download));
+}
+
+void DownloadManagerWidget::addRow(DownloadWidget *row)
+{
+    connect(row, &DownloadWidget::removeClicked, this, &DownloadManagerWidget::removeDownload);
     m_itemsLayout->insertWidget(0, row, 0, Qt::AlignTop);
     if (downloadCount++ == 0)
         m_zeroItemsLabel->hide();

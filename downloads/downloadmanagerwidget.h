@@ -29,8 +29,13 @@ public:
 
 public slots:
     void addDownload(QCefDownloadItemInfo *download);
+    // Lists a download that a page started too soon after another without the user's click; no dialog asks
+    // about it, and without a path the browser drops it.
+    void addRefusedDownload(QCefDownloadItemInfo *download);
     void removeDownload(DownloadWidget *row);
 
 private:
+    void addRow(DownloadWidget *row);
+
     int downloadCount = 0;
 };

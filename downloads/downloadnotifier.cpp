@@ -1,6 +1,7 @@
 #include "downloadnotifier.h"
 
 #include "logging.h"
+#include "notificationtext.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -55,8 +56,8 @@ void DownloadNotifier::notifyFinished(const QString &filePath)
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary()
-           << QFileInfo(filePath).fileName() << QStringList{defaultAction, tr("打开所在文件夹")} << QVariantMap()
-           << int(-1);
+           << notificationBody(QFileInfo(filePath).fileName()) << QStringList{defaultAction, tr("打开所在文件夹")}
+           << QVariantMap() << int(-1);
     // Where no service runs (or none can be started) the call fails.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *call) {

@@ -1,5 +1,6 @@
 #include "downloadwidget.h"
 
+#include "downloadname.h"
 #include "downloadnotifier.h"
 #include "downloadprogress.h"
 #include "logging.h"
@@ -11,6 +12,27 @@
 #include <QUrl>
 
 DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
+    : DownloadWidget(download, parent, QFileInfo(download->GetPath()).fileName())
+{
+    connect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+    updateWidget();
+}
+
+DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget *parent)
+{
+    auto *row = new DownloadWidget(download, parent, DownloadName::cleanFileName(download->GetSuggestedFileName()));
+    row->m_progressBar->setValue(0);
+    row->m_progressBar->setEnabled(false);
+    row->m_progressBar->setFormat(tr("已拒绝：网页未经点击接连开始下载"));
+    row->m_cancelButton->setIcon(QIcon(QStringLiteral(":edit-clear.png")));
+    row->m_cancelButton->setToolTip(tr("Remove from list"));
+    row->m_cancelButton->setAccessibleName(row->m_cancelButton->toolTip());
+    row->m_openFolderAction->setEnabled(false);
+    row->m_openButton->hide();
+    return row;
+}
+
+DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, const QString &name)
     : QFrame(parent)
     , download(download)
     , m_openFolderAction(new QAction(tr("Open containing folder"), this))
@@ -18,7 +40,7 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
     timeAdded.start();
     setupUi(this);
 
-    m_dstName->setText(QFileInfo(download->GetPath()).fileName());
+    m_dstName->setText(name);
     m_srcUrl->setText(QUrl(download->GetURL(), QUrl::TolerantMode).toDisplayString());
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
@@ -36,9 +58,6 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
         if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
             qCWarning(lcDownloads).noquote() << "cannot open file:" << file;
     });
-
-    connect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
-    updateWidget();
 }
 
 void DownloadWidget::updateWidget()

@@ -17,6 +17,9 @@ class DownloadWidget final : public QFrame, public Ui::DownloadWidget
     Q_DISABLE_COPY_MOVE(DownloadWidget)
 public:
     explicit DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent = nullptr);
+    // A row for a download that was refused before it began: it names the file and says why, and is never
+    // updated.
+    static DownloadWidget *refused(QCefDownloadItemInfo *download, QWidget *parent = nullptr);
 
 signals:
     void removeClicked(DownloadWidget *self);
@@ -27,6 +30,8 @@ public slots:
     void updateWidget();
 
 private:
+    DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, const QString &name);
+
     QCefDownloadItemInfo *download;
     QElapsedTimer timeAdded;
     QAction *m_openFolderAction;

@@ -3,6 +3,7 @@
 
 #include "apppaths.h"
 #include "endpoints.h"
+#include "failuretexts.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
@@ -20,6 +21,27 @@
 #include <QPixmap>
 #include <QTimerEvent>
 #include <QUrlQuery>
+
+static QString expiredText()
+{
+    return QStringLiteral("二维码已失效，点击刷新");
+}
+
+// What the refresh panel says when the code could not be had: why, when it is known.
+static QString lostCodeText(const QString &failure)
+{
+    return failure.isEmpty() ? expiredText() : failure + QStringLiteral("\n点击刷新");
+}
+
+static bool isSceneReply(const QJsonObject &reply)
+{
+    return reply.value(u"State").toBool() && reply.contains(u"Data");
+}
+
+static bool isScanState(const QJsonObject &reply)
+{
+    return reply.value(u"state").isString();
+}
 
 MicroMsgLoginWidget::MicroMsgLoginWidget(StartUpWindow *parent)
     : QWidget(parent)
@@ -79,8 +101,14 @@ void MicroMsgLoginWidget::on_CheckScaned()
 
 void MicroMsgLoginWidget::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() == m_pollTimerId)
-        on_CheckScaned();
+    if (event->timerId() != m_pollTimerId)
+        return;
+    if (m_codeEnd.hasExpired()) {
+        qCInfo(lcLogin) << "QR code not confirmed in time: a fresh one is offered";
+        showRefreshPanel(expiredText());
+        return;
+    }
+    on_CheckScaned();
 }
 
 void MicroMsgLoginWidget::restartPollTimer()
@@ -115,12 +143,11 @@ void MicroMsgLoginWidget::on_AuthCodeSign()
     qCDebug(lcLogin).noquote() << "request::  " << masked;
     qCDebug(lcLogin).noquote() << "request after::  " << masked.toUtf8();
     qCDebug(lcLogin).noquote() << address;
+    if (!SignIn::maySendSecretsTo(address)) {
+        showRefreshPanel(lostCodeText(FailureText::insecureService()));
+        return;
+    }
     m_pendingRequests.post(buildFormRequest(address, SignIn::headers()), body, TokenExchange);
-}
-
-static QString expiredText()
-{
-    return QStringLiteral("二维码已失效，点击刷新");
 }
 
 void MicroMsgLoginWidget::showRefreshPanel(const QString &text)
@@ -131,6 +158,13 @@ void MicroMsgLoginWidget::showRefreshPanel(const QString &text)
     ui->btnRefreshQr->setText(text);
     ui->btnRefreshQr->show();
     ui->btnRefreshQr->raise();
+}
+
+void MicroMsgLoginWidget::showNotice(const QString &text)
+{
+    ui->labelError->setText(text);
+    ui->labelError->show();
+    ui->labelError->raise();
 }
 
 void MicroMsgLoginWidget::on_btnRefreshQr_clicked()
@@ -157,6 +191,8 @@ void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
         return;
     }
     ui->labelErWeiMa->setPixmap(pixmap);
+    m_codeEnd.setRemainingTime(m_codeLifetimeMs);
+    m_scanFailures = 0;
     restartPollTimer();
 }
 
@@ -170,7 +206,7 @@ bool MicroMsgLoginWidget::isStale(RequestKind kind, const QNetworkReply *reply) 
 
 void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
+    const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
     const ReplyValue result = readReply(reply);
     if (result.reportsError())
@@ -193,24 +229,25 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
 
     switch (*kind) {
     case QrToken:
-        if (hasObject && result.object->contains(u"Data") && result.object->value(u"State").toBool()) {
+        if (hasObject && isSceneReply(*result.object)) {
             qCDebug(lcLogin) << "获取登录二维码图片地址成功。";
             m_sceneId = result.object->value(u"Data").toObject().value(u"SceneId").toVariant().toString();
             emit GetWxQrCodeImage();
         } else {
-            showRefreshPanel(expiredText());
+            showRefreshPanel(lostCodeText(SignIn::failureText(result, isSceneReply)));
         }
         break;
     case QrImage:
         if (result.status == 200)
             showQrImage(result.body);
         else
-            showRefreshPanel(expiredText());
+            showRefreshPanel(lostCodeText(SignIn::failureText(result, nullptr)));
         break;
     case ScanCheck:
-        // An unreadable answer leaves the timer running: the next tick asks again.
-        if (hasObject)
+        if (hasObject && isScanState(*result.object))
             readScanState(result.object->value(u"state").toString());
+        else
+            scanCheckFailed(result);
         break;
     case TokenExchange:
         finishExchange(result);
@@ -218,18 +255,28 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
     }
 }
 
+void MicroMsgLoginWidget::scanCheckFailed(const ReplyValue &result)
+{
+    // The timer keeps running: the next tick asks again, and the user learns why nothing happens meanwhile.
+    if (++m_scanFailures < scanFailuresShown)
+        return;
+    const QString failure = SignIn::failureText(result, isScanState);
+    qCInfo(lcLogin).noquote() << "QR scan checks keep failing:" << result.status << result.errorText;
+    showNotice(failure.isEmpty() ? FailureText::unrecognised() : failure);
+}
+
 void MicroMsgLoginWidget::readScanState(const QString &state)
 {
     stopPollTimer();
+    m_scanFailures = 0;
+    ui->labelError->hide();
     if (state.isEmpty())
         return;
-    if (state == u"false") {
+    // "timeout" is the service's word for a code that nobody has scanned yet, as is "false".
+    if (state == u"false" || state == u"timeout") {
         restartPollTimer();
-    } else if (state == u"timeout") {
-        showRefreshPanel(expiredText());
     } else if (state == u"unbind") {
-        ui->labelError->show();
-        ui->labelError->raise();
+        showNotice(QStringLiteral("微信未绑定，请用其他方式登录哦~"));
     } else {
         m_authCode = state;
         emit AuthCodeSign();

@@ -3,6 +3,7 @@
 #include "backoff.h"
 #include "requestsender.h"
 
+#include <QDeadlineTimer>
 #include <QWidget>
 
 class GlobalData;
@@ -27,9 +28,16 @@ public:
     // A picture reply too short to be one is fetched again after a growing delay, a few times at most.
     static constexpr Backoff qrImageRetryPolicy{500, 2, 4000, 4};
 
-    // The scan check runs every 3 s, requests give up after 30 s without an answer and short pictures are
-    // fetched again as above; tests may shorten all three.
+    // A code nobody confirmed for this long is replaced by the refresh panel, on this computer's clock: the
+    // service's own answer while it waits ("false" or "timeout") never says that the code is gone.
+    static constexpr int codeLifetimeMs = 5 * 60 * 1000;
+    // This many scan checks in a row that fail say so over the code; polling goes on.
+    static constexpr int scanFailuresShown = 2;
+
+    // The scan check runs every 3 s, requests give up after 30 s without an answer, short pictures are
+    // fetched again as above and a code lives 5 minutes; tests may shorten all four.
     void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }
+    void setCodeLifetime(int milliseconds) { m_codeLifetimeMs = milliseconds; }
     void setTransferTimeout(int milliseconds) { m_pendingRequests.setTransferTimeout(milliseconds); }
     void setQrImageRetry(const Backoff &policy) { m_qrImageRetry = policy; }
 
@@ -60,6 +68,9 @@ private:
     void showQrImage(const QByteArray &picture);
     // Covers the code with a panel that offers a new one; polling stops while it shows.
     void showRefreshPanel(const QString &text);
+    // A notice over the code that leaves it in place.
+    void showNotice(const QString &text);
+    void scanCheckFailed(const ReplyValue &result);
     bool isStale(RequestKind kind, const QNetworkReply *reply) const;
     void readScanState(const QString &state);
     void finishExchange(const ReplyValue &result);
@@ -69,6 +80,9 @@ private:
     PendingRequests<RequestKind> m_pendingRequests;
     int m_pollTimerId = 0;
     int m_pollIntervalMs = 3000;
+    int m_codeLifetimeMs = codeLifetimeMs;
+    QDeadlineTimer m_codeEnd;
+    int m_scanFailures = 0;
     Backoff m_qrImageRetry = qrImageRetryPolicy;
     QString m_qrTokenUrl;
     QString m_sceneId;

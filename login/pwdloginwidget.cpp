@@ -2,6 +2,7 @@
 #include "ui_pwdloginwidget.h"
 
 #include "endpoints.h"
+#include "failuretexts.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
@@ -15,6 +16,8 @@
 #include <QDesktopServices>
 #include <QNetworkReply>
 #include <QRegularExpressionValidator>
+
+#include <utility>
 
 static QString failedText()
 {
@@ -39,11 +42,14 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
         ui->editUserName->setText(m_pGlobalData->m_userName);
         ui->editPwd->setText(m_pGlobalData->m_password);
         ui->checkBtnAutoPwd->setChecked(true);
+    } else if (m_pGlobalData->m_bSignedOut) {
+        ui->editUserName->setText(m_pGlobalData->m_userName);
     }
-    // A remembered password that could not be read back is empty: the user types it, nothing is sent.
-    // Nor after the server ended the session: the user signs in again by hand.
-    if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin
-        && !m_pGlobalData->m_password.isEmpty() && !m_pGlobalData->m_bSessionEnded)
+    // A remembered password that could not be read back is empty: the user types it, nothing is sent. After the
+    // server ended the session it is tried once more by itself; if that is refused, the user signs in by hand.
+    const bool automatic = m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd
+                           && m_pGlobalData->m_bAutoLogin && !m_pGlobalData->m_password.isEmpty();
+    if (automatic && (!m_pGlobalData->m_bSessionEnded || std::exchange(m_pGlobalData->m_bSignInAgainAfterEnd, false)))
         on_btnPwdLogin_clicked();
 }
 
@@ -81,6 +87,10 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
         showError(QStringLiteral("请求地址不能为空"));
         return;
     }
+    if (!SignIn::maySendSecretsTo(address)) {
+        showError(FailureText::insecureService());
+        return;
+    }
     const FormFields fields{{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
                             {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
                             {QStringLiteral("grant_type"), QStringLiteral("password")},
@@ -91,7 +101,7 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
 
 void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
+    const ReplyRelease release(reply);
     const ReplyValue result = readReply(reply);
     const bool handled =
         SignIn::logReply(result, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));

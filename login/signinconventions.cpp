@@ -5,6 +5,7 @@
 #include "logging.h"
 #include "replyvalue.h"
 #include "secretmask.h"
+#include "siterules.h"
 #include "tokenreply.h"
 #include "verdomessagebox.h"
 
@@ -59,17 +60,35 @@ QString failureText(const ReplyValue &reply, bool (*recognised)(const QJsonObjec
 {
     if (reply.tlsFailure)
         return FailureText::untrustedCertificate();
-    const bool unrecognised = reply.tooLarge || (reply.status == 200 && !(reply.object && recognised(*reply.object)));
+    const bool unrecognised =
+        reply.tooLarge || (reply.status == 200 && recognised && !(reply.object && recognised(*reply.object)));
     if (unrecognised)
         return FailureText::unrecognised();
     if (!reply.hasResponse())
         return FailureText::unreachable();
+    if (reply.status >= 500)
+        return FailureText::serviceUnavailable();
     return {};
 }
 
 QString tokenReplyFailureText(const ReplyValue &reply)
 {
-    return failureText(reply, isUsableTokenReply);
+    if (const QString failure = failureText(reply, isUsableTokenReply); !failure.isEmpty())
+        return failure;
+    // RFC 6749 5.2: "invalid_grant" is the user's (a wrong password, a used code); the others are the client's.
+    const QString error = reply.object ? reply.object->value(u"error").toString() : QString();
+    if ((reply.status == 400 || reply.status == 401) && !error.isEmpty() && error != u"invalid_grant")
+        return FailureText::signInRefused();
+    return {};
+}
+
+bool maySendSecretsTo(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    if (isSecureOrLoopback(url))
+        return true;
+    qCWarning(lcLogin).noquote() << "sign-in stopped: the service address is not https:" << url.host();
+    return false;
 }
 
 } // namespace SignIn

@@ -2,6 +2,7 @@
 #include "ui_smsloginwidget.h"
 
 #include "endpoints.h"
+#include "failuretexts.h"
 #include "globaldata.h"
 #include "replyvalue.h"
 #include "signinconventions.h"
@@ -48,6 +49,10 @@ bool SmsLoginWidget::post(const QString &endpointKey, const FormFields &fields, 
     const QString address = SignIn::addressOrReport(endpointKey);
     if (address.isEmpty())
         return false;
+    if (kind != SendCode && !SignIn::maySendSecretsTo(address)) {
+        showError(FailureText::insecureService());
+        return false;
+    }
     const QNetworkRequest request = buildFormRequest(address, SignIn::headers(QStringLiteral("false")));
     m_pendingRequests.post(request, encodeForm(fields), kind);
     return true;
@@ -167,10 +172,10 @@ void SmsLoginWidget::readSendCodeReply(const ReplyValue &result)
 
 void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
+    const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
     const ReplyValue result = readReply(reply);
-    const bool handled = SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
+    SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
     if (!kind)
         return;
     if (*kind == SendCode) {
@@ -184,21 +189,21 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
         showError(failure);
         return;
     }
-    if (handled)
-        return;
-
-    if (result.status == 200 && result.object) {
-        if (*kind == CodeSignIn) {
-            m_authCode = result.object->value(u"AuthCode").toString();
-            emit AuthCodeSign(m_authCode);
-        } else {
-            applyTokenReply(*result.object, *m_pGlobalData);
-        }
-    }
-    if (*kind == TokenExchange) {
-        if (m_pGlobalData->m_bIsLogin)
-            emit login_success();
-        else
+    // Judged by the service and refused (a 400, a redirect): the user reads that the sign-in failed.
+    const bool answered = result.status == 200 && result.object;
+    if (*kind == CodeSignIn) {
+        if (!answered) {
             showError(QStringLiteral("登录失败"));
+            return;
+        }
+        m_authCode = result.object->value(u"AuthCode").toString();
+        emit AuthCodeSign(m_authCode);
+        return;
     }
+    if (answered)
+        applyTokenReply(*result.object, *m_pGlobalData);
+    if (m_pGlobalData->m_bIsLogin)
+        emit login_success();
+    else
+        showError(QStringLiteral("登录失败"));
 }

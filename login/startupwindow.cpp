@@ -27,6 +27,8 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
 
     if (m_pGlobalData->m_bSessionEnded) {
         showSessionEnded();
+    } else if (m_pGlobalData->m_bSignedOut) {
+        on_btnPwdMode_clicked();
     } else if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin) {
         m_pPwdLoginWidget = new PwdLoginWidget(this);
         setLoginPage(m_pPwdLoginWidget);

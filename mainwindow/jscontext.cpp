@@ -95,10 +95,9 @@ void JsContext::openWindow(const QString &url)
         main->CreateNewTab(item);
         return;
     }
-    // The token goes only to the service's and the maker's own sites.
-    const bool trusted = main->siteHosts().isTrusted(QUrl(url, QUrl::TolerantMode));
-    const QString address = SiteRules::openWindowAddress(url, data->m_userToken.m_accessToken,
-                                                         SiteRules::currentAppAsid(data->m_encryptASID), trusted);
+    // The token goes only to the service's and the maker's own sites, the account-set id only to the service.
+    const QString address = SiteRules::openWindowAddress(main->siteHosts(), url, data->m_userToken.m_accessToken,
+                                                         SiteRules::currentAppAsid(data->m_encryptASID));
     qCDebug(lcBrowser).noquote() << "openWindow url: " << SecretMask::url(address);
     main->openInSystemBrowser(address);
 }

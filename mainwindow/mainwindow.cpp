@@ -283,7 +283,7 @@ void MainWindow::SetMenuActionsSlot()
         item.url = m_mainDomainUrl + QStringLiteral("/Default/PersonalInfo.aspx");
         CreateNewTab(item);
     } else if (text == u"退出登录") {
-        QCoreApplication::exit(0);
+        signOut();
     }
 }
 

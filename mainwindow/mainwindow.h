@@ -71,6 +71,9 @@ public:
     const SiteHosts &siteHosts() const { return m_siteHosts; }
 
     VerdoService *m_pService = nullptr;
+    // The session's service: the window asks it for data, and a page the server refused the token for is
+    // loaded again once the service has a new one.
+    void attachService(VerdoService *service);
 
     // How long the window waits for things; tests shorten the waits.
     struct Timings
@@ -91,6 +94,8 @@ signals:
     void notifyShowNews();
     // The server refused the session; start-up returns to the login dialog.
     void sessionEnded();
+    // The user signed out; the browser has forgotten the service's cookies and storage.
+    void signedOut();
 
 private slots:
     void toShowLeftSubMenu(QObject *menu);
@@ -131,8 +136,9 @@ private:
     void stepZoom(int direction);
     void setZoom(double factor);
     void printPage();
-    // Page area while the session's requests fail
+    // Page area while the session's requests fail; the end of the session
     void setUpConnectingPanel();
+    void signOut();
     // Hover pictures
     void setUpTips();
     void tipEvent(QObject *watched, QEvent *event);

@@ -50,6 +50,8 @@ void MainWindow::fillAccountSetCombo()
         return;
     }
     m_accountListRetry.reset();
+    // The year and month are the server's text: never rendered as markup.
+    ui->labelPeriod->setTextFormat(Qt::PlainText);
     ui->labelPeriod->setText(QStringLiteral("%1年%2月").arg(sets.CurrentYear, sets.CurrentMonth));
     ui->comboBox->setCurrentIndex(selected);
     if (m_bFirstAccountListFill) {

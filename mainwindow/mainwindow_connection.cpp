@@ -5,6 +5,7 @@
 
 #include "logging.h"
 #include "verdoservice.h"
+#include "verdowebview.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,4 +44,19 @@ void MainWindow::endSession()
     qCInfo(lcMainWindow) << "session ended by the server";
     hide();
     emit sessionEnded();
+}
+
+void MainWindow::attachService(VerdoService *service)
+{
+    m_pService = service;
+    connect(m_pWebView, &VerdoWebView::bearerRefused, service, &VerdoService::refreshAfterRefusal);
+    connect(service, &VerdoService::tokenRefreshed, m_pWebView, &VerdoWebView::reloadWithNewToken);
+}
+
+void MainWindow::signOut()
+{
+    qCInfo(lcMainWindow) << "signing out";
+    hide();
+    // Whoever signs in next on this computer finds nothing of this user's in the browser.
+    m_pWebView->clearBrowsingData([this] { emit signedOut(); });
 }

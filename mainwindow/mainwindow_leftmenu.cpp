@@ -7,6 +7,7 @@
 #include "globaldata.h"
 #include "leftverdmenu.h"
 #include "logging.h"
+#include "replyvalue.h"
 #include "secretmask.h"
 #include "verdowebview.h"
 
@@ -115,7 +116,7 @@ void MainWindow::requestMenuIcons(const QList<QToolButton *> &buttons, const QLi
         QNetworkReply *reply = m_iconRequests.get(request, menuIconSizeCap);
         QPointer<QToolButton> button = buttons[i];
         connect(reply, &QNetworkReply::finished, this, [this, reply, button, build] {
-            reply->deleteLater();
+            const ReplyRelease release(reply);
             if (build != m_menuBuild || !button)
                 return;
             QPixmap icon;

@@ -1,5 +1,6 @@
 #include "verdowebrequestinterceptor.h"
 
+#include "bearerkinds.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "qcefreqeustinfo.h"
@@ -13,13 +14,48 @@ VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, c
 {
 }
 
+namespace {
+
+BearerKinds::Kind kindOf(QCefReqeustInfo::ResourceType type)
+{
+    using Type = QCefReqeustInfo::ResourceType;
+    using Kind = BearerKinds::Kind;
+    switch (type) {
+    case Type::MainFrame:
+    case Type::SubFrame:
+        return Kind::Navigation;
+    case Type::Xhr:
+        return Kind::Fetch;
+    case Type::Script:
+        return Kind::Script;
+    case Type::Image:
+        return Kind::Image;
+    case Type::StyleSheet:
+        return Kind::StyleSheet;
+    case Type::Font:
+        return Kind::Font;
+    case Type::Media:
+        return Kind::Media;
+    case Type::Prefetch:
+        return Kind::Prefetch;
+    case Type::Ping:
+        return Kind::Ping;
+    default:
+        break;
+    }
+    return Kind::Other;
+}
+
+} // namespace
+
 void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
 {
     const QUrl url(request->GetUrl());
     qCDebug(lcBrowser).noquote() << "onBeforeRequest:" << url.path(QUrl::FullyDecoded);
     const QUrl firstParty(request->GetFirstPartyUrl());
     const bool mainFrame = request->IsMainFrameNavigation();
-    const bool qualified = SiteRules::qualifies(m_hosts, url, firstParty, QUrl(request->GetInitiator()), mainFrame);
+    const bool qualified = BearerKinds::mayCarryBearer(kindOf(request->GetResourceType()))
+                           && SiteRules::qualifies(m_hosts, url, firstParty, QUrl(request->GetInitiator()), mainFrame);
     if (qualified) {
         request->AppendHeader(QStringLiteral("Authorization"),
                               QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));

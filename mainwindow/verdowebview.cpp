@@ -16,6 +16,8 @@
 #include <QResizeEvent>
 #include <QTimer>
 
+#include <chrono>
+
 VerdoWebView::VerdoWebView(MainWindow *parent)
     : QCefView(parent)
     , m_pWindow(parent)
@@ -67,6 +69,13 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
+    if (httpStatusCode == 401 && frameKind == 0 && m_hosts.mayCarryToken(url()) && m_refusal == Refusal::None) {
+        qCInfo(lcBrowser) << "the server refused the token for the page: it loads again with a new one";
+        m_refusal = Refusal::WaitingForToken;
+        emit bearerRefused();
+    } else if (httpStatusCode == 200) {
+        m_refusal = Refusal::None;
+    }
     if (httpStatusCode == 200 && frameKind == 0)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
@@ -80,6 +89,14 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     m_notice->hide();
     for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
         runJavascript(code, scriptUrl, 0);
+}
+
+void VerdoWebView::reloadWithNewToken()
+{
+    if (m_refusal != Refusal::WaitingForToken)
+        return;
+    m_refusal = Refusal::Reloaded;
+    reload();
 }
 
 void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QString &failedUrl)
@@ -161,6 +178,14 @@ void VerdoWebView::injectBridge()
 void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
+    const qint64 now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    // A page's script could otherwise open one "Save as" dialog after another.
+    if (!m_downloadGate.allow(now, lastUserInputMs())) {
+        downloadManager.addRefusedDownload(item);
+        return;
+    }
     downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
     downloadManager.addDownload(item);
 }
@@ -173,8 +198,9 @@ void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QStrin
     qCDebug(lcBrowser).noquote() << "onInvokeMethodNotify:" << method;
     if (!jsContext)
         return;
-    // Only the service's own pages may drive the client.
-    if (!m_hosts.isService(url()) || !m_hosts.isService(invokingFrameUrl())) {
+    // Only the service's own pages may drive the client, and only as loaded over https (or from this machine):
+    // a page that came in the clear may have been changed on the way.
+    if (!m_hosts.mayCarryToken(url()) || !m_hosts.mayCarryToken(invokingFrameUrl())) {
         qCWarning(lcBrowser).noquote() << "bridge call from another site ignored:" << url().host()
                                        << invokingFrameUrl().host();
         return;
@@ -224,6 +250,12 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     if (verdict == RedirectGuard::Verdict::LoadAfresh)
         QTimer::singleShot(0, this, [this, url] { navigateToUrl(url.toString()); });
     return false;
+}
+
+// The service's pages may show notifications; nothing else is granted, and nothing to another site.
+bool VerdoWebView::onPermissionRequest(const QUrl &origin, Permission permission)
+{
+    return permission == Permission::Notifications && m_hosts.isService(origin);
 }
 
 // The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.

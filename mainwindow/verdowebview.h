@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backoff.h"
+#include "downloadgate.h"
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
 #include "redirectguard.h"
@@ -39,9 +40,16 @@ public:
     // back where the platform reports it; tests may shorten them.
     static constexpr Backoff reloadRetryPolicy{2000, 2, 60000, Backoff::unlimited};
     void setReloadRetry(const Backoff &policy) { m_reloadRetry = policy; }
+    // Which downloads the page may start without the user's click; tests may lengthen its interval.
+    void setDownloadGate(const DownloadGate &gate) { m_downloadGate = gate; }
+
+    // The service has a new token: a page that the server refused the old one for is loaded again, once.
+    void reloadWithNewToken();
 
 signals:
     void favIconChanged(const QIcon &icon);
+    // The server refused the bearer for the service's page in the top frame (401).
+    void bearerRefused();
     void updateDownloadProgress();
 
 protected slots:
@@ -55,6 +63,7 @@ protected slots:
 
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
+    bool onPermissionRequest(const QUrl &origin, Permission permission) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
@@ -68,11 +77,16 @@ private:
     MainWindow *m_pWindow;
     JsContext *jsContext;
     DownloadManagerWidget downloadManager;
+    DownloadGate m_downloadGate;
     const SiteHosts &m_hosts;
     RedirectGuard m_redirects;
     PageNotice *m_notice;
     Outage m_outage = Outage::None;
     int m_outageSerial = 0;
+    // A top page the server refused the token for: waiting for a new token, or loaded again with it (a second
+    // refusal then stays on the screen: no refresh can help).
+    enum class Refusal { None, WaitingForToken, Reloaded };
+    Refusal m_refusal = Refusal::None;
     QUrl m_failedUrl;
     Backoff m_reloadRetry = reloadRetryPolicy;
     QList<std::pair<QString, QString>> m_waitingScripts; // code, script address

@@ -56,7 +56,7 @@ QString ChallengeStore::pollScene(const QString &sceneId)
         return "timeout";
     switch (it->state) {
     case SceneState::Waiting:
-        return "false";
+        return m_waitingAnswer;
     case SceneState::Confirmed:
         it->state = SceneState::Used;
         return it->authCode;
@@ -73,4 +73,5 @@ void ChallengeStore::clear()
     m_sms.clear();
     m_lastSms.reset();
     m_scenes.clear();
+    m_waitingAnswer = QStringLiteral("false");
 }

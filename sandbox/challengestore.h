@@ -28,9 +28,10 @@ public:
     bool unbindScene(const QString &sceneId);
     // The scene runs out as on the real service: its checks answer "timeout" and its picture is gone.
     bool expireScene(const QString &sceneId) { return m_scenes.remove(sceneId) > 0; }
-    // "false" while waiting, the authorization code once (then "timeout"), "unbind", or
-    // "timeout" for a scene the sandbox does not know.
+    // The waiting answer ("false" unless set) while waiting, the authorization code once (then "timeout"),
+    // "unbind", or "timeout" for a scene the sandbox does not know.
     QString pollScene(const QString &sceneId);
+    void setWaitingAnswer(const QString &answer) { m_waitingAnswer = answer; }
 
     void clear();
 
@@ -45,4 +46,5 @@ private:
     std::optional<SmsChallenge> m_lastSms;
     QHash<QString, Scene> m_scenes;
     int m_sceneSerial = 0;
+    QString m_waitingAnswer = QStringLiteral("false");
 };

@@ -244,6 +244,11 @@ bool SandboxServer::expireScene(const QString &sceneId)
     return d->state.challenges.expireScene(sceneId);
 }
 
+void SandboxServer::setSceneWaitingAnswer(const QString &answer)
+{
+    d->state.challenges.setWaitingAnswer(answer);
+}
+
 QString SandboxServer::lastSmsCode() const
 {
     const std::optional<SmsChallenge> sms = d->state.challenges.lastSms();
@@ -313,6 +318,8 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, HttpExchange *
             reply->dropConnection = true;
         } else if (fault->status) {
             reply = Reply::data(fault->contentType, fault->body, *fault->status);
+            for (const auto &[name, value] : fault->headers)
+                reply->addHeader(name, value);
         }
     }
     if (!reply)

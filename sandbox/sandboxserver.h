@@ -60,6 +60,9 @@ public:
     bool confirmScene(const QString &sceneId, const QString &mobile);
     bool unbindScene(const QString &sceneId);
     bool expireScene(const QString &sceneId);
+    // What a scan check of a scene nobody confirmed yet answers: "false" (the default) or "timeout", both of
+    // which the service sends while a code waits.
+    void setSceneWaitingAnswer(const QString &answer);
     QString lastSmsCode() const;
     // Changes a known user's password; false for an unknown mobile.
     bool setPassword(const QString &mobile, const QString &password);

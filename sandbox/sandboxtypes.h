@@ -28,6 +28,8 @@ struct Fault
     int delayMs = 0;             // waits before answering (on top of the reply delay)
     bool dropConnection = false; // closes the connection without an answer
     int times = 1;               // requests it applies to; 0 = every request until reset()
+    // Headers of the replacement reply besides Content-Type (WWW-Authenticate, for instance).
+    QList<std::pair<QByteArray, QByteArray>> headers;
 
     static Fault reply(int status, const QByteArray &body = {})
     {

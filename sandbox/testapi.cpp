@@ -39,6 +39,9 @@ Fault faultFrom(const QJsonObject &object)
     fault.delayMs = object.value("delayMs").toInt();
     fault.dropConnection = object.value("drop").toBool();
     fault.times = object.value("times").toInt(1);
+    const QJsonObject headers = object.value("headers").toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it)
+        fault.headers.append({it.key().toUtf8(), it.value().toString().toUtf8()});
     return fault;
 }
 
@@ -110,6 +113,10 @@ Reply TestApi::handle(const ReceivedRequest &request)
     if (path == "/_sandbox/scene/confirm") {
         if (!m_server.confirmScene(body.value("sceneId").toString(), body.value("mobile").toString(demoMobile)))
             return failed("unknown scene or user, or scene already answered");
+        return ok();
+    }
+    if (path == "/_sandbox/scene/waiting-answer") {
+        m_server.setSceneWaitingAnswer(body.value("answer").toString());
         return ok();
     }
     if (path == "/_sandbox/scene/unbind") {

@@ -41,11 +41,13 @@ bool isDynamic(const QString &path)
     return path.endsWith(".ashx") || path.endsWith(".aspx");
 }
 
-Reply unauthorized(const QString &path)
+// RFC 6750 3: a request that presented a token the server does not take is told "invalid_token".
+Reply unauthorized(const QString &path, bool tokenPresented)
 {
     Reply reply = path.endsWith(".ashx") ? Reply::json({{"status", "401"}, {"message", "未登录或登录已过期"}}, 401)
                                          : Reply::html(PageTemplate::file("Unauthorized.html"), 401);
-    return reply.addHeader("WWW-Authenticate", "Bearer realm=\"verdo\"");
+    return reply.addHeader("WWW-Authenticate", tokenPresented ? "Bearer realm=\"verdo\", error=\"invalid_token\""
+                                                              : "Bearer realm=\"verdo\"");
 }
 
 QByteArray sizedDownload()
@@ -135,7 +137,7 @@ std::optional<Reply> WebApp::handle(const ReceivedRequest &request)
         return std::nullopt;
     SandboxUser *user = m_state.userOf(request);
     if (!user)
-        return unauthorized(path);
+        return unauthorized(path, !request.header("Authorization").isEmpty() || !request.queryValue("access_token").isEmpty());
     if (std::optional<Reply> reply = handler(request, *user))
         return reply;
     if (std::optional<Reply> reply = page(request, *user))

@@ -7,6 +7,7 @@
 #include "replyvalue.h"
 #include "sessionreaders.h"
 #include "sessionview.h"
+#include "siterules.h"
 #include "tokenreply.h"
 
 #include "buildconfig.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 static const char *kindName(VerdoService::ServiceRequestKind kind)
 {
@@ -55,6 +57,9 @@ VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
     , globalData(globalData)
 {
     setMinimumRefreshInterval(minimumRefreshIntervalMs);
+    m_tokenEndTimer.setSingleShot(true);
+    m_tokenEndTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tokenEndTimer, &QTimer::timeout, this, &VerdoService::tokenEnded);
     for (const ServiceRequestKind picture : {RequestServiceQrImage, RequestWeChatImage, RequestAppQrImage})
         pendingReplies.setSizeCap(picture, pictureSizeCap);
 }
@@ -70,8 +75,9 @@ int VerdoService::halfLifetimeMs(int expiresIn)
 
 int VerdoService::nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs)
 {
-    const int half = halfLifetimeMs(expiresIn);
-    return half >= floorMs ? half : std::max(lastGoodMs, floorMs);
+    if (expiresIn <= 0)
+        return lastGoodMs > 0 ? lastGoodMs : defaultRefreshIntervalMs;
+    return std::max(halfLifetimeMs(expiresIn), floorMs);
 }
 
 void VerdoService::setMinimumRefreshInterval(int milliseconds)
@@ -145,6 +151,7 @@ void VerdoService::start()
 {
     requestNewsCheck();
     startRefreshTimer();
+    armTokenEnd();
     requestAccountSetList();
     requestUserInfo();
     requestWeChatImage();
@@ -154,21 +161,86 @@ void VerdoService::start()
 
 void VerdoService::startRefreshTimer()
 {
+    if (refreshTimerId != 0)
+        killTimer(refreshTimerId);
+    refreshTimerId = 0;
+    // Without a refresh token there is nothing to refresh: the session lasts as long as its access token.
+    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+        qCInfo(lcService) << "no refresh token: the session ends with its access token";
+        return;
+    }
     refreshTimerId = startTimer(refreshIntervalMs, Qt::CoarseTimer);
 }
 
 void VerdoService::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != refreshTimerId)
-        return;
-    killTimer(refreshTimerId);
-    refreshTimerId = 0;
-    sendRequest(ReqRefreshToken, {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                                  {QStringLiteral("refresh_token"), globalData->m_userToken.m_refreshToken},
-                                  {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}});
+    if (event->timerId() == refreshTimerId)
+        sendRefresh();
 }
 
-void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters)
+void VerdoService::sendRefresh()
+{
+    if (refreshTimerId != 0)
+        killTimer(refreshTimerId);
+    refreshTimerId = 0;
+    // A rotating server refuses the second use of a refresh token: never two refreshes at once.
+    m_refreshInFlight = sendRequest(ReqRefreshToken,
+                                    {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                                     {QStringLiteral("refresh_token"), globalData->m_userToken.m_refreshToken},
+                                     {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}});
+}
+
+void VerdoService::refreshAfterRefusal()
+{
+    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+        endSession("the server refused the access token and there is no refresh token");
+        return;
+    }
+    if (m_refreshInFlight)
+        return;
+    qCInfo(lcService) << "the server refused the access token: refreshing it now";
+    sendRefresh();
+}
+
+void VerdoService::armTokenEnd()
+{
+    const QDeadlineTimer end = globalData->m_userToken.m_accessTokenEnd;
+    if (end.isForever()) {
+        m_tokenEndTimer.stop();
+        return;
+    }
+    m_tokenEndTimer.start(int(std::clamp<qint64>(end.remainingTime(), 0, std::numeric_limits<int>::max())));
+}
+
+void VerdoService::tokenEnded()
+{
+    // A coarse timer may fire a little early.
+    if (!globalData->m_userToken.m_accessTokenEnd.hasExpired()) {
+        armTokenEnd();
+        return;
+    }
+    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+        endSession("the access token ran out and there is no refresh token to renew it");
+        return;
+    }
+    // The service refuses the pages' requests until a refresh goes through: the window says so meanwhile.
+    qCInfo(lcService) << "the access token ran out before a refresh went through";
+    m_tokenExpired = true;
+    updateConnecting();
+}
+
+void VerdoService::endSession(const char *why)
+{
+    qCWarning(lcService) << why << "- session ended";
+    if (refreshTimerId != 0)
+        killTimer(refreshTimerId);
+    refreshTimerId = 0;
+    m_tokenEndTimer.stop();
+    if (view())
+        view()->endSession();
+}
+
+bool VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters)
 {
     const HeaderMap headers{{QStringLiteral("WithCredentials"), QStringLiteral("true")},
                             {QStringLiteral("user-agent"), QStringLiteral("verdoClient/verdoQT")},
@@ -210,16 +282,21 @@ void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> p
     }
     if (address.isEmpty()) {
         qCDebug(lcService) << "请求地址为空";
-        return;
+        return false;
     }
     // This request takes the place of a try that was waiting.
     if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end())
         retry->timer->stop();
 
     QNetworkRequest request = buildFormRequest(address, headers, globalData->m_userToken.m_accessToken);
+    if (kind == ReqRefreshToken && !isSecureOrLoopback(request.url())) {
+        // The refresh token never crosses a network in the clear, whatever the endpoint tables say.
+        endSession("the token endpoint is not served over https");
+        return false;
+    }
     if (!get) {
         pendingReplies.post(request, encodeForm(parameters), kind);
-        return;
+        return true;
     }
     if (!query.isEmpty()) {
         QUrl url = request.url();
@@ -227,11 +304,12 @@ void VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> p
         request.setUrl(url);
     }
     pendingReplies.get(request, kind);
+    return true;
 }
 
 void VerdoService::RequestFinished(QNetworkReply *reply)
 {
-    reply->deleteLater();
+    const ReplyRelease release(reply);
     const std::optional<ServiceRequestKind> kind = pendingReplies.take(reply);
     const ReplyValue result = readReply(reply);
 
@@ -241,10 +319,14 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
         return;
     }
     qCDebug(lcService) << result.status;
+    if (kind && retriesAfterRefusal(*kind, result))
+        return;
     switch (result.status) {
     case 200:
-        if (kind)
+        if (kind) {
+            m_refusedKinds.remove(*kind);
             handleSuccess(*kind, result);
+        }
         return;
     case 400:
         qCDebug(lcService) << "resolve Json failed";
@@ -313,19 +395,33 @@ void VerdoService::handleFailure(std::optional<ServiceRequestKind> kind, const R
         settle(*kind, false);
 }
 
+bool VerdoService::retriesAfterRefusal(ServiceRequestKind kind, const ReplyValue &reply)
+{
+    const bool sentWithBearer = kind <= RequestInitUserAccountSet;
+    if (reply.status != 401 || !sentWithBearer)
+        return false;
+    if (m_waitingForToken.contains(kind))
+        return true;
+    // Refused again with a token that was new: a refresh cannot help, this is a failure like any other.
+    if (m_refusedKinds.contains(kind))
+        return false;
+    m_refusedKinds.insert(kind);
+    m_waitingForToken.insert(kind);
+    refreshAfterRefusal();
+    return true;
+}
+
 void VerdoService::settle(ServiceRequestKind kind, bool succeeded)
 {
     if (kind != RequestUserInfo && kind != RequestAccountsetList && kind != RequestMenu
         && kind != RequestAccountSetSwitching)
         return;
-    const bool wasConnecting = !m_sessionRetries.isEmpty();
     if (succeeded) {
         if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end()) {
             delete retry->timer;
             m_sessionRetries.erase(retry);
         }
-        if (wasConnecting && m_sessionRetries.isEmpty() && view())
-            view()->showConnecting(false);
+        updateConnecting();
         return;
     }
     auto retry = m_sessionRetries.find(kind);
@@ -336,18 +432,24 @@ void VerdoService::settle(ServiceRequestKind kind, bool succeeded)
         retry = m_sessionRetries.insert(kind, {m_sessionRetry, timer});
     }
     retry->timer->start(retry->backoff.nextDelay());
-    if (!view())
-        return;
-    if (kind == RequestAccountSetSwitching)
+    if (kind == RequestAccountSetSwitching && view())
         view()->accountSwitchFailed();
-    if (!wasConnecting)
-        view()->showConnecting(true);
+    updateConnecting();
+}
+
+void VerdoService::updateConnecting()
+{
+    const bool connecting = !m_sessionRetries.isEmpty() || m_tokenExpired;
+    if (!view() || connecting == m_connectingShown)
+        return;
+    m_connectingShown = connecting;
+    view()->showConnecting(connecting);
 }
 
 void VerdoService::viewAttached()
 {
-    if (!m_sessionRetries.isEmpty() && view())
-        view()->showConnecting(true);
+    m_connectingShown = false;
+    updateConnecting();
 }
 
 void VerdoService::resend(ServiceRequestKind kind)
@@ -365,6 +467,9 @@ void VerdoService::resend(ServiceRequestKind kind)
     case RequestAccountSetSwitching:
         requestAccountSetSwitching(m_lastSwitchAsid);
         break;
+    case RequestInitUserAccountSet:
+        requestInitUserAccountSet();
+        break;
     default:
         break;
     }
@@ -378,15 +483,23 @@ void VerdoService::retryNow()
 
 void VerdoService::refreshFailed(const ReplyValue &reply)
 {
+    m_refreshInFlight = false;
     const bool refused =
         reply.status == 400 && reply.object && reply.object->value(u"error").toString() == u"invalid_grant";
-    m_refusedRefreshes = refused ? m_refusedRefreshes + 1 : 0;
-    if (m_refusedRefreshes >= refusalsEndingSession) {
-        qCWarning(lcService) << "refresh token refused" << m_refusedRefreshes << "times in a row: session ended";
-        if (view())
-            view()->endSession();
-        return;
+    if (refused) {
+        // Counted per refresh token: other failures in between (a 503, a time-out) do not make it good again.
+        const QString &token = globalData->m_userToken.m_refreshToken;
+        m_refusedRefreshes = token == m_refusedRefreshToken ? m_refusedRefreshes + 1 : 1;
+        m_refusedRefreshToken = token;
+        qCInfo(lcService) << "refresh token refused" << m_refusedRefreshes << "time(s)";
+        if (m_refusedRefreshes >= refusalsEndingSession) {
+            endSession("the server keeps refusing the refresh token");
+            return;
+        }
     }
+    // Requests the server refused the old token for wait for the next refresh, and the window says so.
+    for (const ServiceRequestKind kind : std::as_const(m_waitingForToken))
+        settle(kind, false);
     refreshIntervalMs = m_refreshRetry.nextDelay();
     startRefreshTimer();
 }
@@ -419,12 +532,20 @@ void VerdoService::onRefreshTokenReply(const ReplyValue &reply)
         refreshFailed(reply);
         return;
     }
+    m_refreshInFlight = false;
     m_refreshRetry.reset();
     m_refusedRefreshes = 0;
+    m_refusedRefreshToken.clear();
     m_goodRefreshIntervalMs =
         nextRefreshInterval(globalData->m_userToken.m_expiresIn, m_goodRefreshIntervalMs, m_minRefreshIntervalMs);
     refreshIntervalMs = m_goodRefreshIntervalMs;
     startRefreshTimer();
+    armTokenEnd();
+    m_tokenExpired = false;
+    updateConnecting();
+    for (const ServiceRequestKind kind : std::exchange(m_waitingForToken, {}))
+        resend(kind);
+    emit tokenRefreshed();
 }
 
 bool VerdoService::parseUserInfo(const QByteArray &body)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -46,13 +47,17 @@ public:
     // What the window cannot do without (user details, account sets, menu, account-set switch) is asked for
     // again until it comes, at a growing distance.
     static constexpr Backoff sessionRetryPolicy{1000, 2, 30000, Backoff::unlimited};
-    // A token whose lifetime is missing, 0 or tiny must not make the client refresh as fast as the server answers.
-    static constexpr int minimumRefreshIntervalMs = 30000;
-    // This many refusals of the refresh token in a row end the session.
+    // Refreshing follows the token's lifetime however short it is; the floor only keeps a lifetime of a second
+    // or less from turning into a tight loop.
+    static constexpr int minimumRefreshIntervalMs = 1000;
+    // The interval while the server has announced no lifetime at all.
+    static constexpr int defaultRefreshIntervalMs = 60000;
+    // This many refusals of the same refresh token end the session, whatever other failures come between.
     static constexpr int refusalsEndingSession = 3;
     static constexpr qint64 pictureSizeCap = 2 * 1024 * 1024;
 
-    // Half the lifetime; when that is below the floor, the last good interval, and never below the floor.
+    // Half the lifetime, never under the floor; a lifetime that is none (0 or less) keeps the last good
+    // interval, or the default when there is none yet.
     static int nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs);
 
     explicit VerdoService(GlobalData *globalData, QObject *parent = nullptr);
@@ -68,6 +73,9 @@ public:
     void requestAppQrImage();
     void requestNewsCheck();
     void startRefreshTimer();
+    // The server refused the bearer: one refresh starts at once (it joins one in flight or due), and
+    // tokenRefreshed() tells when the new token is there. Without a refresh token the session ends.
+    void refreshAfterRefusal();
     // The session's first steps, in this order: the news check, the refresh timer, then the account sets,
     // the user's details and the three pictures.
     void start();
@@ -88,6 +96,10 @@ public:
     // The body of the last successful news check, kept for the news window.
     QByteArray newsCheckReply() const { return m_newsCheckReply; }
 
+signals:
+    // A refresh brought a new access token.
+    void tokenRefreshed();
+
 public slots:
     void RequestFinished(QNetworkReply *reply);
 
@@ -95,14 +107,22 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters);
+    // False when nothing was sent.
+    bool sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters);
     void requestPicture(ServiceRequestKind kind);
     void handlePicture(ServiceRequestKind kind, const QByteArray &body);
     void handleSuccess(ServiceRequestKind kind, const ReplyValue &reply);
     void handleFailure(std::optional<ServiceRequestKind> kind, const ReplyValue &reply);
     void onRefreshTokenReply(const ReplyValue &reply);
     void refreshFailed(const ReplyValue &reply);
+    void sendRefresh();
+    void armTokenEnd();
+    void tokenEnded();
+    void endSession(const char *why);
+    // Sends the request once more with the next token, when the server refused the bearer for the first time.
+    bool retriesAfterRefusal(ServiceRequestKind kind, const ReplyValue &reply);
     void settle(ServiceRequestKind kind, bool succeeded);
+    void updateConnecting();
     void resend(ServiceRequestKind kind);
     SessionView *view() const;
     bool parseUserInfo(const QByteArray &body);
@@ -120,6 +140,15 @@ private:
     int m_minRefreshIntervalMs = minimumRefreshIntervalMs;
     int m_goodRefreshIntervalMs = 0;
     int m_refusedRefreshes = 0;
+    QString m_refusedRefreshToken;
+    bool m_refreshInFlight = false;
+    // The access token ran out while refreshing failed: the window shows the connecting notice.
+    bool m_tokenExpired = false;
+    bool m_connectingShown = false;
+    QTimer m_tokenEndTimer;
+    // Kinds the server refused the bearer for since their last success, and those waiting for the next token.
+    QSet<ServiceRequestKind> m_refusedKinds;
+    QSet<ServiceRequestKind> m_waitingForToken;
     Backoff m_refreshRetry = refreshRetryPolicy;
     Backoff m_pictureRetry = pictureRetryPolicy;
     Backoff m_sessionRetry = sessionRetryPolicy;

@@ -24,11 +24,13 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
     // learns of it when it is attached.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     MainWindow mainWindow(globalData);
-    mainWindow.m_pService = &service;
+    mainWindow.attachService(&service);
     service.viewAttached();
     StartupTrace::mark("main window built");
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,
                      [] { QCoreApplication::exit(SessionView::sessionEndedExitCode); });
+    QObject::connect(&mainWindow, &MainWindow::signedOut, qApp,
+                     [] { QCoreApplication::exit(SessionView::signedOutExitCode); });
     mainWindow.show();
     StartupTrace::mark("main window shown");
     return QApplication::exec();

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class TestAppPaths : public QObject
 {
@@ -48,6 +51,49 @@ private slots:
         QVERIFY(!AppPaths::moveEarlierUserFiles(earlier, settings));
         QCOMPARE(read(settings + "/VerdoApp.dat"), QByteArray(R"({"u":"13800000000"})"));
         QCOMPARE(read(earlier + "/VerdoApp.dat"), QByteArray(R"({"u":"old"})"));
+    }
+
+    void earlierFilesAreNeverFollowed_data()
+    {
+        QTest::addColumn<QString>("odd");    // the earlier name that is no plain file or folder
+        QTest::addColumn<QString>("target"); // where its link points, empty for a FIFO
+        QTest::newRow("folder linked elsewhere") << ""
+                                                 << "elsewhere";
+        QTest::newRow("settings file linked elsewhere") << "VerdoApp.dat"
+                                                        << "elsewhere/VerdoApp.dat";
+        QTest::newRow("settings file a FIFO") << "VerdoApp.dat"
+                                              << "";
+        QTest::newRow("browserCache linked elsewhere") << "browserCache"
+                                                       << "elsewhere/browserCache";
+    }
+    void earlierFilesAreNeverFollowed()
+    {
+        QFETCH(QString, odd);
+        QFETCH(QString, target);
+        const QString root = m_dir.filePath(QTest::currentDataTag());
+        const QString elsewhere = root + "/elsewhere";
+        const QStringList others = {"VerdoApp.dat", "browserCache/Cache/data", "Tmp/file"};
+        for (const QString &name : others)
+            write(elsewhere + '/' + name, "not the program's");
+        QVERIFY(::chmod(QFile::encodeName(elsewhere + "/VerdoApp.dat").constData(), 0604) == 0);
+        const QString earlier = root + "/share/VerdoClientAcc";
+        const QString oddPath = odd.isEmpty() ? earlier : earlier + '/' + odd;
+        QVERIFY(QDir().mkpath(QFileInfo(oddPath).absolutePath()));
+        if (target.isEmpty())
+            QVERIFY(::mkfifo(QFile::encodeName(oddPath).constData(), 0600) == 0);
+        else
+            QVERIFY(QFile::link(root + '/' + target, oddPath));
+        const QString settings = root + "/config/VerdoClientAcc";
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("left in place.*" + QRegularExpression::escape(oddPath)));
+        QVERIFY(!AppPaths::moveEarlierUserFiles(earlier, settings));
+        QVERIFY(!QFileInfo::exists(settings + "/VerdoApp.dat"));
+        QVERIFY(QFileInfo(oddPath).isSymLink() || QFileInfo(oddPath).exists());
+        for (const QString &name : others)
+            QCOMPARE(read(elsewhere + '/' + name), QByteArray("not the program's"));
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(elsewhere + "/VerdoApp.dat").constData(), &info) == 0);
+        QCOMPARE(info.st_mode & 0777, 0604u);
     }
 };
 

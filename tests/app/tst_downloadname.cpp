@@ -25,6 +25,10 @@ private slots:
                                      << "profile";
         QTest::newRow("control characters") << "a\nb\tc\x01.csv"
                                             << "abc.csv";
+        QTest::newRow("quoted hidden name") << "report \".profile\" x.txt"
+                                            << "report .profile x.txt";
+        QTest::newRow("quotes only around a hidden name") << "\".profile\""
+                                                          << "profile";
         QTest::newRow("only dots") << ".."
                                    << "download";
         QTest::newRow("folder only") << "/etc/"
@@ -41,6 +45,14 @@ private slots:
         QFETCH(QString, serverName);
         QFETCH(QString, expected);
         QCOMPARE(DownloadName::cleanFileName(serverName), expected);
+    }
+
+    void chosenPathKeepsItsFolderAndLosesAHiddenName()
+    {
+        QCOMPARE(DownloadName::cleanChosenPath("/home/u/.profile"), QString("/home/u/profile"));
+        QCOMPARE(DownloadName::cleanChosenPath("/home/u/a \"b\".txt"), QString("/home/u/a b.txt"));
+        QCOMPARE(DownloadName::cleanChosenPath("/home/u/下载/凭证.xlsx"), QString("/home/u/下载/凭证.xlsx"));
+        QCOMPARE(DownloadName::cleanChosenPath(QString()), QString());
     }
 
     void proposedPathIsInTheDownloadFolder()

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 class TestGlobalData : public QObject
 {
@@ -60,6 +61,14 @@ private slots:
         QVERIFY(!QDir(m_home.path() + "/Documents").exists());
         QVERIFY(!data.m_styleSheet.isEmpty());
         QCOMPARE(data.m_userToken.m_tokenType, QString("bearer"));
+    }
+
+    void settingsFileThatIsAFifoIsIgnored()
+    {
+        // Opening a FIFO waits for a writer; the start must not.
+        QVERIFY(::mkfifo(QFile::encodeName(m_dataDir + "/VerdoApp.dat").constData(), 0600) == 0);
+        GlobalData data(m_dataDir);
+        QVERIFY(!data.m_bSettingsLoaded);
     }
 
     void readsFlagsAndStrings_data()

@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 class TestPasswordVault : public QObject
 {
     Q_OBJECT
@@ -30,6 +34,28 @@ private slots:
         QCOMPARE(perms & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
                  QFile::Permissions());
         QCOMPARE(QFile(m_dir.filePath("b.key")).size(), 32);
+    }
+
+    // A full disk: the key's bytes never reach the file. Nothing is sealed under a key that was not stored, and
+    // no empty key file is left to stand for one.
+    void keyThatCannotBeStoredSealsNothing()
+    {
+        const QString path = m_dir.filePath("full.key");
+        // The file size limit plays the full disk: writes past it fail with EFBIG (its signal is ignored).
+        const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit previous{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &previous) == 0);
+        rlimit full = previous;
+        full.rlim_cur = 8;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &full) == 0);
+        const QString stored = PasswordVault(path).protect("secret");
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousSignal);
+        QCOMPARE(stored, QString());
+        QVERIFY(!QFile::exists(path));
+        // Room again: the next save stores a key and seals with it.
+        QVERIFY(!PasswordVault(path).protect("secret").isEmpty());
+        QCOMPARE(QFile(path).size(), 32);
     }
 
     void otherKeyOrClearTextDoesNotUnprotect()

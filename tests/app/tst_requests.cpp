@@ -3,6 +3,7 @@
 #include "formrequest.h"
 #include "replyvalue.h"
 #include "requestsender.h"
+#include "startup.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,9 @@ class TestRequests : public QObject
     }
 
 private slots:
+    // The program speaks Chinese, Qt's own texts included: "no error" must be told by its code, not its words.
+    void initTestCase() { Startup::installQtTranslations(*QCoreApplication::instance()); }
+
     void backoffDelays_data()
     {
         QTest::addColumn<int>("first");

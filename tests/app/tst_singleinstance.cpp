@@ -40,13 +40,11 @@ class TestSingleInstance : public QObject
 
     char segmentByte()
     {
-        QSharedMemory segment(SingleInstance::perUserKey(m_baseKey, ::getuid()));
+        QSharedMemory segment;
+        segment.setNativeKey(SingleInstance(m_baseKey).segmentKeyFile());
         if (!segment.attach(QSharedMemory::ReadOnly))
             return 'x';
-        segment.lock();
-        const char byte = static_cast<const char *>(segment.constData())[0];
-        segment.unlock();
-        return byte;
+        return static_cast<const char *>(segment.constData())[0];
     }
 
     // Runs the probe as the given user (the test's own when 0) in the given environment.
@@ -72,13 +70,17 @@ class TestSingleInstance : public QObject
 private slots:
     void otherUsersCannotLockThisUserOut_data()
     {
-        QTest::addColumn<bool>("segmentTaken");
-        QTest::newRow("runtime folder and lock file taken (no XDG_RUNTIME_DIR)") << false;
-        QTest::newRow("shared segment taken") << true;
+        QTest::addColumn<QString>("attack");
+        QTest::addColumn<bool>("showRequestsLost");
+        QTest::newRow("runtime folder and lock file taken (no XDG_RUNTIME_DIR)") << "lock" << false;
+        QTest::newRow("shared segment taken") << "segment" << false;
+        QTest::newRow("segment's semaphore held at 0") << "semaphore" << false;
+        QTest::newRow("no private folder to be had") << "home" << true;
     }
     void otherUsersCannotLockThisUserOut()
     {
-        QFETCH(bool, segmentTaken);
+        QFETCH(QString, attack);
+        QFETCH(bool, showRequestsLost);
         if (::geteuid() != 0)
             QSKIP("changing owners and users needs root");
         // A temporary folder shared by all users, as /tmp is, but private to this test; on its own file system,
@@ -94,14 +96,7 @@ private slots:
 
         uint victim = 0;
         QProcess attacker;
-        if (segmentTaken) {
-            // The victim has a runtime folder of its own; the other user owns the segment under its key.
-            victim = victimUid;
-            giveTo(home.path(), victim, ownerOnly);
-            environment.insert("XDG_RUNTIME_DIR", home.path());
-            startProbe(attacker, attackerUid, {"--hold-segment", SingleInstance::perUserKey(m_baseKey, victim)},
-                       environment);
-        } else {
+        if (attack == "lock") {
             // The other user made the runtime folder Qt falls back to, and a lock file where it used to go next.
             const QString runtime = shared.filePath("runtime-root");
             QVERIFY(QDir().mkdir(runtime));
@@ -109,17 +104,36 @@ private slots:
             startProbe(attacker, attackerUid,
                        {"--hold-lock", shared.filePath(SingleInstance::perUserKey(m_baseKey, 0) + ".lock")},
                        environment);
+        } else if (attack == "home") {
+            // Neither a runtime folder nor a cache folder the victim could make its own.
+            victim = victimUid;
+            giveTo(home.path(), attackerUid, ownerOnly | QFile::ReadOther | QFile::ExeOther);
+        } else {
+            // The victim has a runtime folder of its own; the other user owns the segment, or the semaphore a
+            // segment locks with, under the key the victim's used to be.
+            victim = victimUid;
+            giveTo(home.path(), victim, ownerOnly);
+            environment.insert("XDG_RUNTIME_DIR", home.path());
+            startProbe(attacker, attackerUid, {"--hold-" + attack, SingleInstance::perUserKey(m_baseKey, victim)},
+                       environment);
         }
-        QCOMPARE(firstLine(attacker), QString("holding"));
+        if (attacker.state() != QProcess::NotRunning)
+            QCOMPARE(firstLine(attacker), QString("holding"));
 
         QProcess client;
         startProbe(client, victim, {m_baseKey}, environment);
         QCOMPARE(firstLine(client), QString("first"));
+        // A second start ends at once, or, with no lock to tell, starts as well.
+        QProcess second;
+        startProbe(second, victim, {m_baseKey}, environment);
+        QCOMPARE(firstLine(second), QString(showRequestsLost ? "first" : "another"));
+        second.closeWriteChannel();
+        QVERIFY(second.waitForFinished(5000));
         client.closeWriteChannel();
         QVERIFY(client.waitForFinished(5000));
-        QCOMPARE(client.readAllStandardError().contains("show requests may not reach this copy"), segmentTaken);
+        QCOMPARE(client.readAllStandardError().contains("show requests may not reach this copy"), showRequestsLost);
         attacker.closeWriteChannel();
-        QVERIFY(attacker.waitForFinished(5000));
+        QVERIFY(attacker.state() == QProcess::NotRunning || attacker.waitForFinished(5000));
     }
 
     void secondStartSignalsAndEnds()

@@ -66,25 +66,28 @@ private slots:
     void openWindowAddresses_data()
     {
         QTest::addColumn<QString>("url");
-        QTest::addColumn<bool>("trusted");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("no query: unchanged") << "https://m.example/p" << true << "https://m.example/p";
-        QTest::newRow("query and #") << "https://m.example/p?a=1#" << true << "https://m.example/p?a=1&access_token=T";
-        QTest::newRow("empty appasid filled")
-            << "https://m.example/p?appasid=&b=2" << true << "https://m.example/p?appasid=ID&b=2&access_token=T";
-        QTest::newRow("appasid= at the very end stays empty")
-            << "https://m.example/p?access_token=P&appasid=" << true << "https://m.example/p?access_token=P&appasid=";
+        QTest::newRow("no query: unchanged") << "https://app.svc.example/p" << "https://app.svc.example/p";
+        QTest::newRow("query and #") << "https://app.svc.example/p?a=1#" << "https://app.svc.example/p?a=1&access_token=T";
+        QTest::newRow("empty appasid filled") << "https://app.svc.example/p?appasid=&b=2"
+                                              << "https://app.svc.example/p?appasid=ID&b=2&access_token=T";
+        QTest::newRow("appasid= at the very end stays empty") << "https://app.svc.example/p?access_token=P&appasid="
+                                                              << "https://app.svc.example/p?access_token=P&appasid=";
         QTest::newRow("page's own token kept")
-            << "https://m.example/p?access_token=P" << true << "https://m.example/p?access_token=P";
-        QTest::newRow("other site gets no token")
-            << "https://other.example/p?a=1" << false << "https://other.example/p?a=1";
+            << "https://app.svc.example/p?access_token=P" << "https://app.svc.example/p?access_token=P";
+        QTest::newRow("maker's site: token, no account-set id")
+            << "https://m.example/p?appasid=&b=2" << "https://m.example/p?appasid=&b=2&access_token=T";
+        QTest::newRow("other site: neither") << "https://other.example/p?appasid=&a=1"
+                                             << "https://other.example/p?appasid=&a=1";
+        QTest::newRow("service over plain http: no token")
+            << "http://app.svc.example/p?a=1" << "http://app.svc.example/p?a=1";
     }
     void openWindowAddresses()
     {
         QFETCH(QString, url);
-        QFETCH(bool, trusted);
         QFETCH(QString, expected);
-        QCOMPARE(openWindowAddress(url, "T", "ID", trusted), expected);
+        const SiteHosts hosts("svc.example", QUrl("https://m.example/"), QUrl("https://academy.example/"));
+        QCOMPARE(openWindowAddress(hosts, url, "T", "ID"), expected);
     }
 
     // Menu entries opened in the desktop's browser, tool sites and openWindow all add the token this way.
@@ -100,6 +103,10 @@ private slots:
                                       << "https://m.example/p?a=1&access_token=T";
         QTest::newRow("own token kept") << "https://m.example/p?access_token=P"
                                         << "https://m.example/p?access_token=P";
+        QTest::newRow("plain http: none") << "http://m.example/p?a=1" << "http://m.example/p?a=1";
+        QTest::newRow("plain http in capitals: none") << "HTTP://m.example/p" << "HTTP://m.example/p";
+        QTest::newRow("loopback over http") << "http://127.0.0.1:8080/p" << "http://127.0.0.1:8080/p?access_token=T";
+        QTest::newRow("no scheme: none") << "m.example/p" << "m.example/p";
     }
     void accessToken()
     {

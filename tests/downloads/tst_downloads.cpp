@@ -22,6 +22,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // Chromium starts with the first view; its first page can take a while under Xvfb.
@@ -144,8 +147,11 @@ private slots:
     void stopCancelsThenRemoves();
     void serverCannotChooseTheFolder_data();
     void serverCannotChooseTheFolder();
+    void savedAsANewPlainFileUnderACleanName_data();
+    void savedAsANewPlainFileUnderACleanName();
     void declinedSaveAsChangesNothing_data();
     void declinedSaveAsChangesNothing();
+    void finishedDownloadIsAnnounced_data();
     void finishedDownloadIsAnnounced();
     void withoutNotificationServiceTheTrayAnnounces();
 
@@ -289,7 +295,25 @@ void TestDownloads::downloadCompletes()
     saveIntoTestFolder(manager);
     QVERIFY(!manager.isVisible());
 
+    // A local file of a few megabytes can be complete before the test looks again: the row is watched from the
+    // moment it is made, still inside the announcement.
+    DownloadWidget *row = nullptr;
+    bool openHiddenAtFirst = false;
+    QStringList textsWhileRunning;
+    std::unique_ptr<QSignalSpy> finished;
+    m_view->afterHandOver = [&](QCefDownloadItemInfo *item) {
+        row = rowsOf(manager).value(0);
+        if (!row)
+            return;
+        openHiddenAtFirst = row->m_openButton->isHidden();
+        connect(item, &QCefDownloadItemInfo::updated, row, [&, item] {
+            if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
+                textsWhileRunning.append(row->m_progressBar->format());
+        });
+        finished = std::make_unique<QSignalSpy>(row, &DownloadWidget::finished);
+    };
     startDownload(manager, path);
+    m_view->afterHandOver = nullptr;
     QCefDownloadItemInfo *item = m_view->items.constLast();
     QCOMPARE(QFileInfo(m_proposedPaths.constLast()).fileName(), QFileInfo(path).fileName());
     QVERIFY(manager.isVisible());
@@ -297,16 +321,10 @@ void TestDownloads::downloadCompletes()
     QVERIFY(manager.m_zeroItemsLabel->isHidden());
     const QList<DownloadWidget *> rows = rowsOf(manager);
     QCOMPARE(rows.size(), 1);
-    DownloadWidget *row = rows.constFirst();
+    QCOMPARE(rows.constFirst(), row);
     QCOMPARE(row->m_dstName->text(), QString("%1-%2").arg(m_saved).arg(QFileInfo(path).fileName()));
     QCOMPARE(row->m_srcUrl->text(), m_fixture->server.baseUrl().resolved(QUrl(path)).toDisplayString());
-    QVERIFY(row->m_openButton->isHidden());
-    QStringList textsWhileRunning;
-    connect(item, &QCefDownloadItemInfo::updated, row, [&] {
-        if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
-            textsWhileRunning.append(row->m_progressBar->format());
-    });
-    QSignalSpy finished(row, &DownloadWidget::finished);
+    QVERIFY(openHiddenAtFirst);
 
     // The row follows the item to its end without anyone calling updateWidget.
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
@@ -333,8 +351,8 @@ void TestDownloads::downloadCompletes()
     emit item->updated();
     QCOMPARE(row->m_progressBar->format(), finalText);
 
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.constFirst().constFirst().toString(), item->GetPath());
+    QCOMPARE(finished->count(), 1);
+    QCOMPARE(finished->constFirst().constFirst().toString(), item->GetPath());
 
     // A finished row opens the file with its Open button, and the folder it was saved in from its menu.
     FolderOpener opener;
@@ -412,6 +430,7 @@ void TestDownloads::serverCannotChooseTheFolder_data()
     QTest::newRow("parent folders") << "../../.bashrc" << true << "bashrc";
     QTest::newRow("absolute path") << "/etc/cron.d/evil" << true << "evil";
     QTest::newRow("absolute path, no folder set") << "/etc/cron.d/evil" << false << "evil";
+    QTest::newRow("quoted hidden name") << "report \".profile\" x.txt" << true << "report .profile x.txt";
 }
 
 void TestDownloads::serverCannotChooseTheFolder()
@@ -430,6 +449,73 @@ void TestDownloads::serverCannotChooseTheFolder()
     const QString folder =
         folderSet ? m_saveDir.path() : QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     QCOMPARE(offered, QDir(folder).filePath(offeredName));
+}
+
+void TestDownloads::savedAsANewPlainFileUnderACleanName_data()
+{
+    QTest::addColumn<QString>("chosenName"); // what the "Save as" dialog ends with
+    QTest::addColumn<QString>("existing");   // what is at the saved name before: nothing, an executable, a link
+    QTest::addColumn<QString>("savedName");
+    QTest::newRow("dialog ends with a hidden name") << ".profile"
+                                                    << ""
+                                                    << "profile";
+    QTest::newRow("over an executable") << "tool.sh"
+                                        << "executable"
+                                        << "tool.sh";
+    QTest::newRow("over a link to another file") << "notes.txt"
+                                                 << "link"
+                                                 << "notes.txt";
+    QTest::newRow("markup in the name") << "<b>粗体<img src=p.png>.txt"
+                                        << ""
+                                        << "<b>粗体<img src=p.png>.txt";
+}
+
+void TestDownloads::savedAsANewPlainFileUnderACleanName()
+{
+    QFETCH(QString, chosenName);
+    QFETCH(QString, existing);
+    QFETCH(QString, savedName);
+    const QDir folder(m_saveDir.filePath(QTest::currentDataTag()));
+    QVERIFY(folder.mkpath("."));
+    const QString saved = folder.filePath(savedName);
+    // The old file is also reachable under a second name, which keeps its content if it is replaced, not written.
+    const QString other = folder.filePath("other");
+    {
+        QFile old(other);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("#!/bin/sh\necho old\n");
+    }
+    QVERIFY(::chmod(QFile::encodeName(other).constData(), 0755) == 0);
+    if (existing == "executable")
+        QVERIFY(::link(QFile::encodeName(other).constData(), QFile::encodeName(saved).constData()) == 0);
+    else if (existing == "link")
+        QVERIFY(QFile::link(other, saved));
+
+    DownloadManagerWidget manager;
+    manager.chooseSavePath = [&](const QString &) { return folder.filePath(chosenName); };
+    startDownload(manager, "/downloads/named?name=" + QString::fromLatin1(QUrl::toPercentEncoding(savedName)));
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
+
+    QCOMPARE(item->GetPath(), saved);
+    // Shown as written: a name with markup neither renders nor loads a picture.
+    const DownloadWidget *row = rowsOf(manager).constFirst();
+    QCOMPARE(row->m_dstName->text(), savedName);
+    QCOMPARE(row->m_dstName->textFormat(), Qt::PlainText);
+    QCOMPARE(row->m_srcUrl->textFormat(), Qt::PlainText);
+    struct stat info;
+    QVERIFY(::lstat(QFile::encodeName(saved).constData(), &info) == 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, 0644u);
+    QFile file(saved);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("named"));
+    QFile kept(other);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("#!/bin/sh\necho old\n"));
+    QStringList expected{"other", savedName};
+    expected.sort();
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name), expected);
 }
 
 void TestDownloads::declinedSaveAsChangesNothing_data()
@@ -472,22 +558,36 @@ void TestDownloads::declinedSaveAsChangesNothing()
         QVERIFY2(savedBefore.contains(file), qPrintable(file));
 }
 
+void TestDownloads::finishedDownloadIsAnnounced_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("body"); // after the number the test folder puts in front
+    QTest::newRow("plain name") << sizedPath << "ledger-2024.dat";
+    // The notification service may render markup: a link or a picture of another site must stay text.
+    QTest::newRow("markup in the name") << "/downloads/named?name="
+                                               + QString::fromLatin1(
+                                                   QUrl::toPercentEncoding("<b>粗体<img src=p.png>&.txt"))
+                                        << "&lt;b&gt;粗体&lt;img src=p.png&gt;&amp;.txt";
+}
+
 // Run by the test "tst_downloads_notice" on a private session bus.
 void TestDownloads::finishedDownloadIsAnnounced()
 {
+    QFETCH(QString, path);
+    QFETCH(QString, body);
     if (qEnvironmentVariable("VERDO_TEST_SESSION_BUS") != "1")
         QSKIP("needs a private session bus (tst_downloads_notice)");
     FakeNotificationServer server;
     QVERIFY(server.start());
     DownloadManagerWidget manager;
     saveIntoTestFolder(manager);
-    startDownload(manager, sizedPath);
+    startDownload(manager, path);
     QCefDownloadItemInfo *item = m_view->items.constLast();
     QTRY_COMPARE_WITH_TIMEOUT(server.notices.size(), 1, loadTimeout);
     QCOMPARE(item->GetState(), 2);
     const FakeNotificationServer::Notice notice = server.notices.constFirst();
     QCOMPARE(notice.summary, QString("下载完成"));
-    QCOMPARE(notice.body, QFileInfo(item->GetPath()).fileName());
+    QCOMPARE(notice.body, QString("%1-%2").arg(m_saved).arg(body));
     QCOMPARE(notice.actions.value(0), QString("default"));
 
     // A click on the notice opens the folder; a click on a notice of another program does not.

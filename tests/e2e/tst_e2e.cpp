@@ -48,9 +48,9 @@ const QString loginTitle = u"^登录$"_s;
 const QString mainTitle = u"^Verdo云财务软件$"_s;
 const QString mobile = u"13800000000"_s;
 const QString password = u"demo123"_s;
-// The program refreshes at half the lifetime, and never more often than every 30 s: this lifetime puts the
-// refreshes exactly on that floor, so the day sees one every 30 s and no token runs out between two.
-constexpr int tokenLifetime = 60;
+// The program refreshes at half the lifetime, however short: the day sees a refresh every 5 s, and no token runs
+// out between two.
+constexpr int tokenLifetime = 10;
 constexpr int refreshInterval = tokenLifetime / 2 * 1000;
 constexpr int pageTimeout = 30000;
 constexpr int startTimeout = 60000;
@@ -142,10 +142,11 @@ private slots:
     void stage09_closeHidesToTray();
     void stage10_secondStartShowsWindow();
     void stage11_settingsTurnOnAutoLogin();
-    void stage12_logOutEndsProcess();
-    void stage13_autoLoginAtNextStart();
+    void stage12_signOutReturnsToTheLoginDialog();
+    void stage13_autoLoginTurnedOnAgain();
     void stage14_noRefusalNoSecret();
     void stage15_refusedRefreshesEndTheSession();
+    void stage16_theSecondEndWaitsForTheUser();
 
 private:
     QString at(const QString &what) const;
@@ -159,6 +160,8 @@ private:
     bool clickIn(const QString &titlePattern, QPoint position);
     QPoint titleButton(int fromRight) const;
     bool chooseFromMenu(QPoint button, int index, int entries);
+    void turnOnAutoLogin();
+    void refuseRefreshesUntilTheSessionEnds();
     bool attachPage();
     QJsonValue page(const QString &expression);
     QJsonObject settings() const;
@@ -596,6 +599,11 @@ void TestE2e::stage10_secondStartShowsWindow()
 
 void TestE2e::stage11_settingsTurnOnAutoLogin()
 {
+    turnOnAutoLogin();
+}
+
+void TestE2e::turnOnAutoLogin()
+{
     QVERIFY2(chooseFromMenu(titleButton(3), 0, 4), qPrintable(at(u"no settings menu: "_s + Xdo::lastError())));
     WAIT_UNTIL(shows(u"^Dialog$"_s), pageTimeout, u"no settings dialog"_s);
     QTest::qWait(300);
@@ -606,30 +614,40 @@ void TestE2e::stage11_settingsTurnOnAutoLogin()
     WAIT_UNTIL(settings().value(u"isautologin"_s).toInt() == 1, 5000, u"auto-login was not saved"_s);
 }
 
-void TestE2e::stage12_logOutEndsProcess()
+void TestE2e::stage12_signOutReturnsToTheLoginDialog()
 {
     m_page.detach();
-    QVERIFY2(chooseFromMenu(userName, 1, 2), qPrintable(at(u"no user menu: "_s + Xdo::lastError())));
-    WAIT_UNTIL(m_running->state() == QProcess::NotRunning, pageTimeout, u"the program runs on"_s);
-    QCOMPARE(m_running->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_running->exitCode(), 0);
-}
-
-void TestE2e::stage13_autoLoginAtNextStart()
-{
     const qsizetype grants = tokenGrants(u"password"_s).size();
-    const qsizetype mark = m_server.requests().size();
-    m_running = m_client.start();
-    WAIT_UNTIL(tokenGrants(u"password"_s).size() > grants, startTimeout, u"no password grant without a click"_s);
-    const QHash<QString, QString> form = tokenGrants(u"password"_s).last().formFields();
-    QCOMPARE(form.value(u"username"_s), mobile);
-    QCOMPARE(form.value(u"password"_s), password);
+    QVERIFY2(chooseFromMenu(userName, 1, 2), qPrintable(at(u"no user menu: "_s + Xdo::lastError())));
+    WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
+    WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after signing out"_s);
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+
+    // Nothing signs this user in by itself any more: automatic sign-in is off and the password forgotten; the
+    // name and the choice to remember stay.
+    const QJsonObject stored = settings();
+    QCOMPARE(stored.value(u"isautologin"_s).toInt(), 0);
+    QCOMPARE(stored.value(u"p"_s).toString(), QString());
+    QCOMPARE(stored.value(u"u"_s).toString(), mobile);
+    QTest::qWait(1000);
+    QCOMPARE(tokenGrants(u"password"_s).size(), grants);
+    screenshot(u"12-signed-out"_s);
+
+    // The password page waits with the user's name: the password is all there is to type.
+    QVERIFY2(clickIn(loginTitle, passwordField), qPrintable(at(m_clickError)));
+    QVERIFY(Xdo::typeText(password));
+    QVERIFY2(clickIn(loginTitle, signIn), qPrintable(at(m_clickError)));
+    WAIT_UNTIL(tokenGrants(u"password"_s).size() > grants, pageTimeout, u"no password grant"_s);
+    QCOMPARE(tokenGrants(u"password"_s).last().formFields().value(u"username"_s), mobile);
     WAIT_UNTIL(shows(mainTitle), pageTimeout, u"no main window"_s);
-    QVERIFY(lacks(loginTitle));
-    WAIT_UNTIL(!requestsSince(mark, u"/App/ClientDefault.aspx"_s).isEmpty(), pageTimeout,
-               u"the start page was not loaded"_s);
     WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
                u"the page did not see verdoClientReady"_s);
+    QVERIFY2(!settings().value(u"p"_s).toString().isEmpty(), qPrintable(at(u"the password is not remembered"_s)));
+}
+
+void TestE2e::stage13_autoLoginTurnedOnAgain()
+{
+    turnOnAutoLogin();
 }
 
 void TestE2e::stage14_noRefusalNoSecret()
@@ -663,28 +681,45 @@ void TestE2e::stage14_noRefusalNoSecret()
     }
 }
 
-void TestE2e::stage15_refusedRefreshesEndTheSession()
+void TestE2e::refuseRefreshesUntilTheSessionEnds()
 {
     // The server refuses the refresh token three times in a row: the session is over.
     const QJsonObject refused{{u"error"_s, u"invalid_grant"_s}};
     Fault refusal = Fault::reply(400, QJsonDocument(refused).toJson());
     refusal.times = 3;
+    m_page.detach();
     m_server.queueFault(u"/v2/oauth/token"_s, refusal);
     const qsizetype refreshes = tokenGrants(u"refresh_token"_s).size();
-    const qsizetype passwordGrants = tokenGrants(u"password"_s).size();
-    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= refreshes + 3, 3 * refreshInterval,
+    WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= refreshes + 3, 6 * refreshInterval,
                u"fewer than three refresh grants"_s);
     WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
-    WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after the session ended"_s);
-    screenshot(u"15-session-ended"_s);
-    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+}
+
+void TestE2e::stage15_refusedRefreshesEndTheSession()
+{
+    const qsizetype passwordGrants = tokenGrants(u"password"_s).size();
+    refuseRefreshesUntilTheSessionEnds();
     QVERIFY2(m_client.log().contains("session ended by the server"),
              qPrintable(at(u"the program did not say why the session ended"_s)));
-    // Automatic sign-in is on, yet the dialog waits for the user.
+    // Automatic sign-in is on and the password remembered: the program signs in once more by itself.
+    WAIT_UNTIL(tokenGrants(u"password"_s).size() > passwordGrants, pageTimeout, u"no new sign-in"_s);
+    WAIT_UNTIL(shows(mainTitle), pageTimeout, u"the main window did not come back"_s);
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+    WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
+               u"the page did not see verdoClientReady"_s);
+}
+
+void TestE2e::stage16_theSecondEndWaitsForTheUser()
+{
+    const qsizetype passwordGrants = tokenGrants(u"password"_s).size();
+    refuseRefreshesUntilTheSessionEnds();
+    WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after the session ended"_s);
+    screenshot(u"16-session-ended"_s);
+    // The session that signed in by itself ended too: this time the dialog waits for the user.
     QTest::qWait(3000);
     QCOMPARE(tokenGrants(u"password"_s).size(), passwordGrants);
-    QCOMPARE(tokenGrants(u"refresh_token"_s).size(), refreshes + 3);
     QVERIFY(shows(loginTitle));
+    QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
 }
 
 QTEST_MAIN(TestE2e)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -105,11 +106,12 @@ private slots:
         QCOMPARE(grants[0].header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         QVERIFY(grants[0].header("Authorization").isEmpty());
 
-        // Stored whatever the box says, protected, with "re" 0.
+        // "记住密码" was not ticked: the user name is kept, the password is not stored at all.
         const QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
         QCOMPARE(saved.value("re").toInt(), 0);
         QCOMPARE(saved.value("u").toString(), QString("13800000000"));
-        QCOMPARE(PasswordVault().unprotect(saved.value("p").toString()), std::optional<QString>("demo123"));
+        QCOMPARE(saved.value("p").toString(), QString());
+        QVERIFY(!QFile::exists(PasswordVault::defaultKeyFilePath()));
         QCOMPARE(log.linesContaining(secretsOf(data, fixture, "demo123")), QStringList());
     }
 
@@ -152,7 +154,17 @@ private slots:
         QTest::newRow("wrong password (400)") << "13800000000"
                                               << "nope" << 0 << "登录失败，请检查用户名密码" << QByteArray();
         QTest::newRow("server error 500") << "13800000000"
-                                          << "demo123" << 500 << "登录失败，请检查用户名密码" << QByteArray();
+                                          << "demo123" << 500 << "服务器暂时不可用，请稍后再试" << QByteArray();
+        // The token endpoint refuses the client, not the user's password (RFC 6749 5.2).
+        const QString refused = "登录服务拒绝了本次登录，请稍后再试或更新客户端";
+        for (const char *error : {"invalid_client", "unauthorized_client", "unsupported_grant_type", "invalid_scope"})
+            QTest::newRow(error) << "13800000000"
+                                 << "demo123" << 400 << refused << QByteArray(R"({"error":")") + error + "\"}";
+        QTest::newRow("invalid_client as 401") << "13800000000"
+                                               << "demo123" << 401 << refused << QByteArray(R"({"error":"invalid_client"})");
+        QTest::newRow("invalid_grant: the password") << "13800000000"
+                                                     << "demo123" << 400 << "登录失败，请检查用户名密码"
+                                                     << QByteArray(R"({"error":"invalid_grant"})");
         QTest::newRow("redirect 302 shows nothing") << "13800000000"
                                                     << "demo123" << 302 << "" << QByteArray();
         const QString unrecognised = "服务器返回了无法识别的数据";
@@ -176,7 +188,7 @@ private slots:
         ClientFixture fixture;
         if (faultStatus) {
             fixture.server.queueFault("/v2/oauth/token",
-                                      Fault::reply(faultStatus, faultStatus == 200 ? faultBody : QByteArray("{}")));
+                                      Fault::reply(faultStatus, faultBody.isEmpty() && faultStatus != 200 ? QByteArray("{}") : faultBody));
         }
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
@@ -268,25 +280,67 @@ private slots:
         QVERIFY(saved.value("p").toString() != "demo123");
     }
 
-    void afterTheServerEndedTheSessionTheUserSignsInByHand()
+    // After the server ended the session, the remembered password signs in once more by itself (when start-up
+    // offers it); a refused password, or no offer, leaves the user to sign in by hand.
+    void afterTheServerEndedTheSession_data()
     {
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<bool>("passwordStillGood");
+        QTest::newRow("signs in again by itself") << true << true;
+        QTest::newRow("password refused: the user is asked") << true << false;
+        QTest::newRow("not offered: the user is asked") << false << true;
+    }
+    void afterTheServerEndedTheSession()
+    {
+        QFETCH(bool, offered);
+        QFETCH(bool, passwordStillGood);
         ClientFixture fixture;
+        if (!passwordStillGood)
+            QVERIFY(fixture.server.setPassword("13800000000", "changed"));
         fixture.writeSettings(R"({"re":1,"isautologin":1,"u":"13800000000","p":"demo123"})");
         GlobalData data(fixture.dataDir());
         data.m_bSessionEnded = true;
+        data.m_bSignInAgainAfterEnd = offered;
         StartUpWindow dialog(&data);
         dialog.show();
         QVERIFY(child<QPushButton>(&dialog, "btnPwdMode")->isChecked());
         QVERIFY(!dialog.findChild<MicroMsgLoginWidget *>());
         auto *page = dialog.findChild<PwdLoginWidget *>();
         auto *error = child<QLabel>(page, "labelPwdError");
-        QCOMPARE(error->text(), QString("登录已过期，请重新登录"));
-        QVERIFY(error->isVisible());
         QCOMPARE(child<QLineEdit>(page, "editUserName")->text(), QString("13800000000"));
+        QVERIFY(!data.m_bSignInAgainAfterEnd); // used up, or never there
+        if (offered && passwordStillGood) {
+            QTRY_VERIFY(!dialog.isVisible());
+            QVERIFY(data.m_bIsLogin);
+            return;
+        }
+        if (offered)
+            QTRY_COMPARE(error->text(), QString("登录失败，请检查用户名密码"));
+        else
+            QCOMPARE(error->text(), QString("登录已过期，请重新登录"));
+        QVERIFY(error->isVisible());
+        QTest::qWait(300);
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), offered ? 1 : 0);
+        QVERIFY(dialog.isVisible());
+        QVERIFY(!data.m_bIsLogin);
+    }
+
+    // After "退出登录" the dialog offers the password page with the user's name, and nothing signs in by itself.
+    void afterSigningOutTheUserSignsInByHand()
+    {
+        ClientFixture fixture;
+        fixture.writeSettings(R"({"re":0,"isautologin":0,"u":"13800000000","p":""})");
+        GlobalData data(fixture.dataDir());
+        data.m_bSignedOut = true;
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(child<QPushButton>(&dialog, "btnPwdMode")->isChecked());
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QCOMPARE(child<QLineEdit>(page, "editUserName")->text(), QString("13800000000"));
+        QCOMPARE(child<QLineEdit>(page, "editPwd")->text(), QString());
         QTest::qWait(300);
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
-        QVERIFY(dialog.isVisible());
-
+        QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
         click(page, "btnPwdLogin");
         QTRY_VERIFY(!dialog.isVisible());
         QVERIFY(data.m_bIsLogin);
@@ -451,7 +505,7 @@ private slots:
         QTest::newRow("no Result") << false << 200 << QByteArray(R"({"Data":{}})") << "服务器返回了无法识别的数据";
         QTest::newRow("refused by the service")
             << false << 200 << QByteArray(R"({"Result":false,"Message":"too often"})") << "验证码发送失败，请稍后重试";
-        QTest::newRow("server error") << false << 500 << QByteArray("{}") << "验证码发送失败，请稍后重试";
+        QTest::newRow("server error") << false << 500 << QByteArray("{}") << "服务器暂时不可用，请稍后再试";
     }
     void smsSendFailureGivesTheButtonBack()
     {
@@ -534,7 +588,8 @@ private slots:
         QTest::newRow("token exchange unreachable") << token << 0 << QByteArray() << "无法连接服务器，请检查网络";
         QTest::newRow("token exchange not a token reply")
             << token << 200 << QByteArray(R"({"error":"x"})") << "服务器返回了无法识别的数据";
-        QTest::newRow("token exchange refused") << token << 500 << QByteArray("{}") << "登录失败";
+        QTest::newRow("token exchange failing") << token << 500 << QByteArray("{}") << "服务器暂时不可用，请稍后再试";
+        QTest::newRow("token exchange refused") << token << 400 << QByteArray(R"({"error":"invalid_grant"})") << "登录失败";
     }
     void smsSignInFailures()
     {
@@ -565,38 +620,43 @@ private slots:
     void qrCodeLostOffersAFreshOne_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<int>("status"); // 0: no fault; the scene runs out while the code shows
+        QTest::addColumn<int>("status"); // 0: no fault; nobody confirms the code within its lifetime
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("scene runs out") << "" << 0 << QByteArray();
-        QTest::newRow("no scene") << "/api/wxqrtoken.ashx" << 503 << QByteArray("{}");
-        QTest::newRow("picture not served") << "/api/qrcodeproxy.ashx" << 500 << QByteArray();
-        QTest::newRow("picture undecodable") << "/api/qrcodeproxy.ashx" << 200 << QByteArray(64, 'x');
+        QTest::addColumn<QString>("shown");
+        const QString expired = "二维码已失效，点击刷新";
+        const QString unavailable = "服务器暂时不可用，请稍后再试\n点击刷新";
+        QTest::newRow("code not confirmed in time") << "" << 0 << QByteArray() << expired;
+        QTest::newRow("no scene") << "/api/wxqrtoken.ashx" << 503 << QByteArray("{}") << unavailable;
+        QTest::newRow("scene refused") << "/api/wxqrtoken.ashx" << 200 << QByteArray(R"({"State":false})")
+                                       << "服务器返回了无法识别的数据\n点击刷新";
+        QTest::newRow("picture not served") << "/api/qrcodeproxy.ashx" << 500 << QByteArray() << unavailable;
+        QTest::newRow("picture undecodable") << "/api/qrcodeproxy.ashx" << 200 << QByteArray(64, 'x') << expired;
     }
     void qrCodeLostOffersAFreshOne()
     {
         QFETCH(QString, path);
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
         ClientFixture fixture;
+        // The service keeps saying that nobody has scanned the code yet.
+        fixture.server.setSceneWaitingAnswer("timeout");
         if (status)
             fixture.server.queueFault(path, Fault::reply(status, body));
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
         page->setPollInterval(100);
+        page->setCodeLifetime(status ? MicroMsgLoginWidget::codeLifetimeMs : 700);
         dialog.show();
         auto *picture = child<QLabel>(page, "labelErWeiMa");
         auto *panel = child<QPushButton>(page, "btnRefreshQr");
         const auto scanChecks = [&] { return fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size(); };
-        const auto sceneOfPicture = [&](int index) {
-            return fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(index).queryValue("sceneid");
-        };
-        if (!status) {
-            QTRY_VERIFY(scanChecks() >= 1);
-            QVERIFY(fixture.server.expireScene(sceneOfPicture(0)));
-        }
         QTRY_VERIFY(panel->isVisible());
-        QCOMPARE(panel->text(), QString("二维码已失效，点击刷新"));
+        QCOMPARE(panel->text(), shown);
+        if (!status)
+            QVERIFY(scanChecks() >= 2); // "timeout" kept the page polling until the code's own end
+        page->setCodeLifetime(MicroMsgLoginWidget::codeLifetimeMs);
         QVERIFY(picture->pixmap().isNull()); // no dead code to scan
         const qsizetype checks = scanChecks();
         QTest::qWait(400);
@@ -617,6 +677,96 @@ private slots:
         QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
         QTRY_VERIFY(!dialog.isVisible());
         QVERIFY(data.m_bIsLogin);
+    }
+
+    // "false" and "timeout" both mean that nobody has scanned the code yet: a phone that confirms later signs in.
+    void qrWaitingAnswersKeepPolling_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("false") << "false";
+        QTest::newRow("timeout") << "timeout";
+    }
+    void qrWaitingAnswersKeepPolling()
+    {
+        QFETCH(QString, answer);
+        ClientFixture fixture;
+        fixture.server.setSceneWaitingAnswer(answer);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        const auto checks = [&] { return fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx"); };
+        QTRY_VERIFY(checks().size() >= 3);
+        QVERIFY(child<QPushButton>(page, "btnRefreshQr")->isHidden());
+        QVERIFY(fixture.server.confirmScene(checks().last().queryValue("sceneid"), "13800000000"));
+        QTRY_VERIFY(!dialog.isVisible());
+        QVERIFY(data.m_bIsLogin);
+    }
+
+    // A scan check that keeps failing says so over the code, which stays; once checks work again, so does sign-in.
+    void qrFailingScanChecksAreShown()
+    {
+        ClientFixture fixture;
+        Fault failing = Fault::reply(502, "<html>bad gateway</html>");
+        failing.times = 0;
+        fixture.server.queueFault("/api/wxLoginScanedForClient.ashx", failing);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        auto *page = dialog.findChild<MicroMsgLoginWidget *>();
+        page->setPollInterval(100);
+        dialog.show();
+        auto *notice = child<QLabel>(page, "labelError");
+        QTRY_VERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString("服务器暂时不可用，请稍后再试"));
+        QVERIFY(!child<QLabel>(page, "labelErWeiMa")->pixmap().isNull());
+        QVERIFY(child<QPushButton>(page, "btnRefreshQr")->isHidden());
+
+        fixture.server.clearFaults();
+        QTRY_VERIFY(notice->isHidden());
+        const QString scene = fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").last().queryValue("sceneid");
+        QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
+        QTRY_VERIFY(!dialog.isVisible());
+    }
+
+    // Whatever the endpoint tables say, a password, a code or the client's secret never goes out in the clear.
+    void signInOnlyOverHttpsOrLoopback_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("password") << "Account.signInUrl"
+                                  << "btnPwdMode";
+        QTest::newRow("SMS code") << "Account.verifyCodeSignInUrl"
+                                  << "btnSmsMode";
+    }
+    void signInOnlyOverHttpsOrLoopback()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QString, mode);
+        ClientFixture fixture;
+        // A documentation address: the sign-in must stop before anything is sent there.
+        const QString outside = "http://192.0.2.1/v2/oauth/token";
+        fixture.setEndpoint(endpoint, outside);
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        QLabel *error = nullptr;
+        if (mode == "btnPwdMode") {
+            auto *page = openPage<PwdLoginWidget>(dialog, "btnPwdMode");
+            typeCredentials(page);
+            click(page, "btnPwdLogin");
+            error = child<QLabel>(page, "labelPwdError");
+        } else {
+            auto *page = openPage<SmsLoginWidget>(dialog, "btnSmsMode");
+            QTest::keyClicks(child<QLineEdit>(page, "editPhone"), "13800000000");
+            click(page, "btnSendSms");
+            QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
+            QTest::keyClicks(child<QLineEdit>(page, "editSmsNo"), fixture.server.lastSmsCode());
+            click(page, "btnSmsLogin");
+            error = child<QLabel>(page, "labelLoginError");
+        }
+        QTRY_COMPARE(error->text(), QString("服务地址不安全（未使用 HTTPS），已停止登录"));
+        QVERIFY(error->isVisible());
+        QVERIFY(!data.m_bIsLogin);
     }
 
     void qrFailedExchangeOffersAFreshCode_data()

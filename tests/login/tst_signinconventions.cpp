@@ -33,12 +33,21 @@ private slots:
             << false << 200 << 0 << QByteArray(R"({"x":1})") << unrecognised;
         QTest::newRow("200, recognised refusal") << false << 200 << 0 << QByteArray(R"({"Result":false})") << "";
         QTest::newRow("400, judged") << false << 400 << 0 << QByteArray("{}") << "";
-        QTest::newRow("500, judged") << false << 500 << 0 << QByteArray() << "";
+        QTest::newRow("500: the service's fault") << false << 500 << 0 << QByteArray() << "服务器暂时不可用，请稍后再试";
+        QTest::newRow("503: the service's fault") << false << 503 << 0 << QByteArray("{}") << "服务器暂时不可用，请稍后再试";
         QTest::newRow("token, usable") << true << 200 << 0 << QByteArray(R"({"access_token":"a","expires_in":60})")
                                        << "";
         QTest::newRow("token, empty access token")
             << true << 200 << 0 << QByteArray(R"({"access_token":""})") << unrecognised;
         QTest::newRow("token, unreachable") << true << 0 << 0 << QByteArray() << unreachable;
+        const QString refused = "登录服务拒绝了本次登录，请稍后再试或更新客户端";
+        QTest::newRow("token, invalid_grant: the page's own words")
+            << true << 400 << 0 << QByteArray(R"({"error":"invalid_grant"})") << "";
+        QTest::newRow("token, invalid_client") << true << 401 << 0 << QByteArray(R"({"error":"invalid_client"})")
+                                               << refused;
+        QTest::newRow("token, invalid_scope") << true << 400 << 0 << QByteArray(R"({"error":"invalid_scope"})")
+                                              << refused;
+        QTest::newRow("token, 400 without an error code") << true << 400 << 0 << QByteArray("{}") << "";
     }
     void failureText()
     {

@@ -30,7 +30,7 @@ struct Session
         window = std::make_unique<MainWindow>(&data);
         window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
-        window->m_pService = service.get();
+        window->attachService(service.get());
         if (prepare) {
             service->setSessionRetry(Backoff(100, 2, 400, Backoff::unlimited));
             prepare(fixture.server);

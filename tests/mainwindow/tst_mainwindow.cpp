@@ -1,4 +1,5 @@
 #include "clientfixture.h"
+#include "downloadwidget.h"
 #include "globaldata.h"
 #include "imgtipform.h"
 #include "logcapture.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -32,6 +34,7 @@
 #include <QTest>
 
 #include <QToolButton>
+#include <QWebEngineView>
 #include <algorithm>
 #include <functional>
 
@@ -333,6 +336,27 @@ private slots:
         QVERIFY(s.fixture.server.requestsTo(path).size() >= 4);
     }
 
+    void periodFromTheServerShowsAsText()
+    {
+        Session s;
+        auto *period = s.find<QLabel>("labelPeriod");
+        QTRY_COMPARE_WITH_TIMEOUT(period->text(), QString("2024年3月"), 20000);
+        // A picture of this machine's, named by the server, once showed in the label.
+        const QString year = "<img src=\"" + QFINDTESTDATA("tst_mainwindow.cpp") + "\">";
+        const QJsonObject list{
+            {"CurrentASID", 9},
+            {"CurrentYear", year},
+            {"CurrentMonth", "<b>3</b>"},
+            {"CurrentEncriyAS", s.data.m_encryptASID},
+            {"AccountList", QJsonArray{QJsonObject{{"ASID", 9}, {"ASName", "测试账套"}, {"AccountStandard", 1}}}}};
+        Fault markup = Fault::reply(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
+        markup.times = 0;
+        s.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", markup);
+        s.service->requestAccountSetList();
+        QTRY_COMPARE(period->text(), year + "年<b>3</b>月");
+        QCOMPARE(period->textFormat(), Qt::PlainText);
+    }
+
     void failedSwitchGivesTheSelectorBack()
     {
         Session s;
@@ -373,6 +397,26 @@ private slots:
         QCOMPARE(name->menu(), menu);
         QCOMPARE(userMenus(), 1);
         QCOMPARE(menu->actions().size(), 2);
+    }
+
+    // "退出登录" forgets what the service's pages left in the browser, then ends the session.
+    void signOutClearsTheBrowserAndEndsTheSession()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        PageProbe::evaluate(s.view(), "document.cookie = 'visit=1; max-age=3600'; localStorage.setItem('draft', 'x'); "
+                                      "sessionStorage.setItem('tab', 'y'); true");
+        const QString kept = "document.cookie + '/' + localStorage.length + '/' + sessionStorage.length";
+        QCOMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("visit=1/1/1"));
+        QSignalSpy signedOut(s.window.get(), &MainWindow::signedOut);
+        QAction *signOut = nullptr;
+        for (QAction *action : s.find<QPushButton>("btnUserName")->menu()->actions())
+            signOut = action->text() == "退出登录" ? action : signOut;
+        QVERIFY(signOut);
+        signOut->trigger();
+        QTRY_COMPARE(signedOut.size(), 1);
+        QVERIFY(!s.window->isVisible());
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("/0/0"));
     }
 
     void longMenuScrolls_data()
@@ -590,38 +634,59 @@ private slots:
 
     void redirectsLeaveTheTokenBehind_data()
     {
-        QTest::addColumn<QString>("request"); // a script that asks for the address %1; empty: the top frame goes
+        // request: a script of the service page's that asks for %1 (empty: the top frame goes there); kind names
+        // the landing path.
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("redirected");
         QTest::addColumn<bool>("arrives");
-        QTest::addColumn<bool>("heldFrom68"); // held back from Qt 6.8 on, whose engine drops it from this leg
-        const QString element = "var e = document.createElement('%1'); e.%2 = '%3'; %4document.body.appendChild(e);";
-        const QString image = element.arg("img", "src", "%1", "");
-        QTest::newRow("image of a service page sent to another site") << image << true << true << true;
-        QTest::newRow("frame of a service page sent to another site") << element.arg("iframe", "src", "%1", "") << true
-                                                                        << false << false;
-        QTest::newRow("top frame sent to the maker's site") << QString() << true << true << false;
-        QTest::newRow("image of another site on a service page") << image << false << true << false;
-        QTest::newRow("script of a service page sent to another site") << element.arg("script", "src", "%1", "")
-                                                                        << true << true << true;
-        QTest::newRow("fetch of a service page sent to another site") << "fetch('%1').catch(function () {});" << true
-                                                                       << true << false;
-        QTest::newRow("style sheet of a service page sent to another site")
-            << element.arg("link", "href", "%1", "e.rel = 'stylesheet'; ") << true << true << true;
-        QTest::newRow("media of a service page sent to another site")
-            << element.arg("audio", "src", "%1", "e.preload = 'auto'; ") << true << true << true;
-        QTest::newRow("beacon of a service page sent to another site") << "navigator.sendBeacon('%1', 'x');" << true
-                                                                        << true << true;
-        QTest::newRow("event source of a service page sent to another site") << "new EventSource('%1');" << true
-                                                                              << true << true;
-        QTest::newRow("no-cors fetch of a service page sent to another site")
-            << "fetch('%1', {mode: 'no-cors'}).catch(function () {});" << true << true << true;
+        const auto element = [](const QString &tag, const QString &attribute, const QString &extra = {}) {
+            return QString("var e = document.createElement('%1'); %3 e.%2 = '%4'; document.body.appendChild(e);")
+                .arg(tag, attribute, extra, "%1");
+        };
+        const QString link = "var e = document.createElement('link'); e.rel = '%2'; e.href = '%1'; "
+                             "document.head.appendChild(e);";
+        QTest::newRow("image of a service page sent to another site") << element("img", "src") << "img" << true << true;
+        QTest::newRow("frame of a service page sent to another site")
+            << element("iframe", "src") << "iframe" << true << false;
+        QTest::newRow("top frame sent to the maker's site") << ""
+                                                            << "top" << true << true;
+        QTest::newRow("image of another site on a service page") << element("img", "src") << "img" << false << true;
+        QTest::newRow("CSS background sent to another site")
+            << "var e = document.createElement('div'); e.style.cssText = 'width:9px;height:9px;"
+               "background-image:url(%1)'; document.body.appendChild(e);"
+            << "background" << true << true;
+        QTest::newRow("SVG image sent to another site")
+            << "var ns = 'http://www.w3.org/2000/svg'; var e = document.createElementNS(ns, 'svg'); "
+               "var i = document.createElementNS(ns, 'image'); i.setAttribute('href', '%1'); e.appendChild(i); "
+               "document.body.appendChild(e);"
+            << "svg" << true << true;
+        QTest::newRow("input of type image sent to another site")
+            << element("input", "src", "e.type = 'image';") << "input" << true << true;
+        QTest::newRow("style sheet sent to another site") << link.arg("%1", "stylesheet") << "css" << true << true;
+        QTest::newRow("script sent to another site") << element("script", "src") << "script" << true << true;
+        QTest::newRow("font sent to another site")
+            << "var s = document.createElement('style'); s.textContent = '@font-face { font-family: probe; "
+               "src: url(%1); }'; document.head.appendChild(s); document.fonts.load('10px probe');"
+            << "font" << true << true;
+        QTest::newRow("audio sent to another site")
+            << element("audio", "src", "e.preload = 'auto';") << "audio" << true << true;
+        QTest::newRow("video sent to another site")
+            << element("video", "src", "e.preload = 'auto';") << "video" << true << true;
+        QTest::newRow("prefetch sent to another site") << link.arg("%1", "prefetch") << "prefetch" << true << true;
+        QTest::newRow("beacon sent to another site") << "navigator.sendBeacon('%1');"
+                                                     << "beacon" << true << true;
+        QTest::newRow("event source sent to another site") << "new EventSource('%1');"
+                                                           << "events" << true << true;
+        QTest::newRow("no-cors fetch sent to another site") << "fetch('%1', {mode: 'no-cors'});"
+                                                            << "fetch" << true << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
         QFETCH(QString, request);
+        QFETCH(QString, kind);
         QFETCH(bool, redirected);
         QFETCH(bool, arrives);
-        QFETCH(bool, heldFrom68);
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         const auto through = [&s, redirected](const QString &target) {
@@ -640,32 +705,28 @@ private slots:
             QTRY_COMPARE(s.window->webView()->url(), QUrl(help));
             landed = s.fixture.server.requestsTo("/help1.aspx");
         } else {
-            const QString path = "/landing-" + QString(QTest::currentDataTag()).section(' ', 0, 0);
+            const QString path = "/landing-" + kind;
             ask(request, through(s.foreignBase() + path));
             if (!arrives) {
                 QTRY_VERIFY(!log.linesContaining({"redirect stopped"}).isEmpty());
                 // A leg that got out anyway would have come before a picture asked for after it.
-                ask("var e = document.createElement('img'); e.src = '%1'; document.body.appendChild(e);",
-                    s.foreignBase() + "/after");
+                ask("new Image().src = '%1';", s.foreignBase() + "/after");
                 QTRY_VERIFY(!s.foreign().requestsTo("/after").isEmpty());
             }
-            QTRY_COMPARE(s.foreign().requestsTo(path).isEmpty(), !arrives);
+            QTRY_COMPARE_WITH_TIMEOUT(s.foreign().requestsTo(path).isEmpty(), !arrives, 15000);
             landed = s.foreign().requestsTo(path);
         }
-        // The service's leg carried the token; a leg the server sent elsewhere must not.
-        if (redirected)
+        // Pages and data calls carry the token on the service's leg; a leg the server sent elsewhere must not.
+        if (redirected && (request.isEmpty() || kind == "iframe" || kind == "fetch"))
             QCOMPARE(s.fixture.server.requestsTo("/Tools/Redirect.aspx").last().header("Authorization"), s.bearer());
         const bool bearer = std::any_of(landed.cbegin(), landed.cend(), [](const ReceivedRequest &request) {
             return request.header("Authorization").contains("Bearer");
         });
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-        if (heldFrom68)
-            QEXPECT_FAIL("",
-                         "Qt WebEngine 6.4 sends a sub-resource's redirected leg with the first leg's headers before "
-                         "the interceptor or the page is asked",
-                         Continue);
-#else
-        Q_UNUSED(heldFrom68)
+        // Data calls need the token, and Qt WebEngine 6.4 sends their redirected leg with the first leg's
+        // headers before the interceptor or the page is asked; it names an EventSource a data call as well.
+        for (const char *dataCall : {"no-cors fetch sent to another site", "event source sent to another site"})
+            QEXPECT_FAIL(dataCall, "Qt WebEngine 6.4 keeps the bearer on a data call's redirected leg", Continue);
 #endif
         QVERIFY(!bearer);
     }
@@ -775,6 +836,132 @@ private slots:
                                           .arg(s.foreignBase(), handOff));
         QTRY_COMPARE_WITH_TIMEOUT(log.linesContaining({logLine}).size(), 20, 15000);
         QCOMPARE(browser.opened.size(), 1);
+    }
+
+    void pageCannotOpenOneSaveAsAfterAnother()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        DownloadManagerWidget &list = s.window->webView()->downloads();
+        QTemporaryDir folder;
+        int asked = 0;
+        list.chooseSavePath = [&](const QString &proposed) {
+            ++asked;
+            return folder.filePath(QFileInfo(proposed).fileName());
+        };
+        const auto rows = [&list] { return list.findChildren<DownloadWidget *>(); };
+        const QString link = "var a = document.createElement('a'); a.href = '/downloads/named?name=' + n + '.txt'; "
+                             "a.download = ''; a.textContent = n; document.body.prepend(a);";
+        // One page-started download for the whole test, however slow the machine.
+        s.window->webView()->setDownloadGate(DownloadGate(600000));
+        PageProbe::evaluate(s.view(), "for (var i = 0; i < 8; ++i) setTimeout(function (n) { " + link
+                                          + " a.click(); }, i * 20, 'flood' + i); true");
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 8, 20000);
+        QCOMPARE(asked, 1);
+        const QList<DownloadWidget *> listed = rows();
+        const qsizetype refused = std::count_if(listed.cbegin(), listed.cend(), [](const DownloadWidget *row) {
+            return row->m_progressBar->format().startsWith("已拒绝");
+        });
+        QCOMPARE(refused, 7);
+
+        // The user's own click on a link of the page still asks where to save.
+        PageProbe::evaluate(s.view(), "var n = 'clicked'; " + link
+                                          + " a.style = 'position:fixed;left:0;top:0;width:300px;height:200px;"
+                                            "display:block;z-index:99999;background:#fcc'; true");
+        QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 10000);
+        QTRY_COMPARE(rows().size(), 9);
+    }
+
+    void featureRequestsAreAnsweredAtOnce_data()
+    {
+        QTest::addColumn<bool>("servicePage"); // else a page of the maker's site, in the client too
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("answer");
+        const QString notification = "Notification.requestPermission().then(function (p) { window.answer = p; })";
+        const QString location = "navigator.geolocation.getCurrentPosition(function () { window.answer = 'granted'; },"
+                                 " function (e) { window.answer = e.code === 1 ? 'denied' : 'error ' + e.code; })";
+        QTest::newRow("notifications for a service page") << true << notification << "granted";
+        QTest::newRow("location for a service page") << true << location << "denied";
+        QTest::newRow("notifications for another site") << false << notification << "denied";
+        QTest::newRow("location for another site") << false << location << "denied";
+    }
+    void featureRequestsAreAnsweredAtOnce()
+    {
+        QFETCH(bool, servicePage);
+        QFETCH(QString, request);
+        QFETCH(QString, answer);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        if (!servicePage) {
+            s.window->webView()->navigateToUrl(s.maker() + "/help1.aspx");
+            QTRY_COMPARE(s.window->webView()->url().host(), QString("localhost"));
+            QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.readyState === 'complete'").toBool());
+        }
+        PageProbe::evaluate(s.view(), request + "; true");
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), "window.answer || ''").toString(), answer);
+    }
+
+    void frameOfAnotherSiteCannotNavigateTheTopFrame_data()
+    {
+        QTest::addColumn<bool>("toService"); // else to another site, which the desktop's browser would open
+        QTest::addColumn<bool>("clicked");   // the user clicks the frame's link to the top frame
+        QTest::newRow("to a service page") << true << false;
+        QTest::newRow("to another site") << false << false;
+        QTest::newRow("to a service page, clicked") << true << true;
+        QTest::newRow("to another site, clicked") << false << true;
+    }
+    void frameOfAnotherSiteCannotNavigateTheTopFrame()
+    {
+        QFETCH(bool, toService);
+        QFETCH(bool, clicked);
+        Session s;
+        UrlRecorder browser;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QString start = s.page();
+        const QString target = toService ? s.domain() + "/App/Home.aspx?busted=1" : s.foreignBase() + "/busted.html";
+        // Without a click the frame tries on its own, then says it is done.
+        const QString script = "<script>setTimeout(function () { try { top.location = '%1'; } catch (e) {}"
+                               " setTimeout(function () { new Image().src = '/tried'; }, 300); }, 200);</script>";
+        const QString link = "<a href='%1' target='_top' style='display:block;width:100%;height:300px'>go</a>";
+        s.foreign().setPage("/buster.html", (clicked ? link : script).arg(target).toUtf8());
+        PageProbe::evaluate(s.view(), "var f = document.createElement('iframe'); f.src = '" + s.foreignBase()
+                                          + "/buster.html'; f.style = 'position:fixed;left:0;top:0;width:400px;"
+                                            "height:300px;z-index:99999;border:0'; f.onload = function () { "
+                                            "document.body.dataset.frameLoaded = '1'; }; "
+                                            "document.body.appendChild(f); true");
+        if (clicked) {
+            // Browsers let a frame move the top frame on the user's click.
+            QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                PageProbe::evaluate(s.view(), "document.body.dataset.frameLoaded === '1'").toBool(), 15000);
+            QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+            if (toService)
+                QTRY_COMPARE_WITH_TIMEOUT(s.window->webView()->url(), QUrl(target), 15000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(browser.opened, QList<QUrl>{QUrl(target)}, 15000);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!s.foreign().requestsTo("/tried").isEmpty(), 15000);
+        QCOMPARE(s.page(), start);
+        QVERIFY(s.fixture.server.requestsTo("/App/Home.aspx").isEmpty()
+                || !s.fixture.server.requestsTo("/App/Home.aspx").last().query.contains("busted"));
+        QVERIFY(browser.opened.isEmpty());
+        QVERIFY(s.foreign().requestsTo("/busted.html").isEmpty());
+    }
+
+    void servicePageCannotShowTheProgramsResources()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QUrl start = s.window->webView()->url();
+        LogCapture log;
+        PageProbe::evaluate(s.view(), "location.href = 'qrc:/qtwebchannel/qwebchannel.js'; true");
+        QTRY_VERIFY(!log.linesContaining({"navigation to the program's resources refused"}).isEmpty()
+                    || s.window->webView()->url() != start);
+        QCOMPARE(s.window->webView()->url(), start);
+        QVERIFY(s.bridgeReady());
     }
 
     void pageAnsweringNotFoundGetsNoBridge()

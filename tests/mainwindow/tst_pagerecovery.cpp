@@ -60,6 +60,50 @@ private slots:
         QCOMPARE(s.window->webView()->loadState(), 100);
     }
 
+    // The server refuses the token for the top page: one refresh, and the page loads again with the new token;
+    // refused again, it stays as the server answered (no refresh can help).
+    void refusedPageIsLoadedAgainWithANewToken_data()
+    {
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("refused once") << 1;
+        QTest::newRow("refused again after the refresh") << 2;
+    }
+    void refusedPageIsLoadedAgainWithANewToken()
+    {
+        QFETCH(int, refusals);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QString page = "/Voucher/VoucherList.aspx";
+        Fault refused = Fault::reply(401, "<html><body>refused</body></html>");
+        refused.contentType = "text/html";
+        refused.headers = {{"WWW-Authenticate", R"(Bearer realm="verdo", error="invalid_token")"}};
+        refused.times = refusals;
+        s.fixture.server.queueFault(page, refused);
+        const QString refusedToken = s.data.m_userToken.m_accessToken;
+        const auto refreshes = [&s] {
+            qsizetype count = 0;
+            for (const ReceivedRequest &request : s.fixture.server.requestsTo("/v2/oauth/token"))
+                count += request.formFields().value("grant_type") == "refresh_token";
+            return count;
+        };
+
+        s.window->webView()->navigateToUrl(s.domain() + page);
+        QTRY_COMPARE_WITH_TIMEOUT(s.fixture.server.requestsTo(page).size(), 2, 15000);
+        QCOMPARE(refreshes(), 1);
+        const QList<ReceivedRequest> loads = s.fixture.server.requestsTo(page);
+        QCOMPARE(loads[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
+        QCOMPARE(loads[1].header("Authorization"), s.bearer());
+        QVERIFY(refusedToken != s.data.m_userToken.m_accessToken);
+        if (refusals == 1) {
+            QTRY_COMPARE(s.window->webView()->loadState(), 100);
+            return;
+        }
+        QTRY_COMPARE(s.window->webView()->loadState(), -1);
+        QTest::qWait(500);
+        QCOMPARE(s.fixture.server.requestsTo(page).size(), 2);
+        QCOMPARE(refreshes(), 1);
+    }
+
     void rendererCrashOffersAReloadAndKeepsTheMenu()
     {
         Session s;

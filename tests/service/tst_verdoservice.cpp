@@ -214,19 +214,21 @@ private slots:
         QCOMPARE(log.linesContaining(secrets), QStringList());
     }
 
-    void refreshIntervalHasAFloor_data()
+    void refreshIntervalFollowsTheLifetime_data()
     {
         QTest::addColumn<int>("expiresIn");
         QTest::addColumn<int>("lastGoodMs");
         QTest::addColumn<int>("expected");
         QTest::newRow("half the lifetime") << 7200 << 0 << 3600000;
         QTest::newRow("odd lifetime truncated first") << 7201 << 0 << 3600000;
-        QTest::newRow("no lifetime at start: the floor") << 0 << 0 << 30000;
-        QTest::newRow("lifetime 1 keeps the last good interval") << 1 << 3600000 << 3600000;
-        QTest::newRow("short lifetime: never under the floor") << 10 << 0 << 30000;
+        QTest::newRow("6-second tokens: every 3 s") << 6 << 3600000 << 3000;
+        QTest::newRow("short lifetime: half of it") << 10 << 0 << 5000;
+        QTest::newRow("lifetime 1: the floor, never a tight loop") << 1 << 3600000 << 1000;
+        QTest::newRow("no lifetime at start: the default") << 0 << 0 << 60000;
+        QTest::newRow("no lifetime later: the last good interval") << 0 << 5000 << 5000;
         QTest::newRow("negative lifetime") << -100 << 60000 << 60000;
     }
-    void refreshIntervalHasAFloor()
+    void refreshIntervalFollowsTheLifetime()
     {
         QFETCH(int, expiresIn);
         QFETCH(int, lastGoodMs);
@@ -240,7 +242,7 @@ private slots:
         SignedInSession session({}, 0);
         QVERIFY(session.signedIn);
         VerdoService service(&session.data);
-        QCOMPARE(service.refreshInterval(), VerdoService::minimumRefreshIntervalMs);
+        QCOMPARE(service.refreshInterval(), VerdoService::defaultRefreshIntervalMs);
         service.startRefreshTimer();
         QTest::qWait(300);
         QVERIFY(session.fixture.server.requestsTo("/v2/oauth/token").isEmpty());
@@ -308,7 +310,6 @@ private slots:
         QTest::addColumn<QString>("call");
         const QString list = "/masterpages/services/GetAccountList.ashx";
         QTest::newRow("list 500") << list << Fault::reply(500) << "fillAccountSetCombo";
-        QTest::newRow("list 401") << list << Fault::reply(401) << "fillAccountSetCombo";
         QTest::newRow("list malformed") << list << Fault::reply(200, "{\"CurrentASID\":") << "fillAccountSetCombo";
         QTest::newRow("list empty") << list << Fault::reply(200, "") << "fillAccountSetCombo";
         QTest::newRow("list invalid UTF-8") << list << Fault::reply(200, "\xff\xfe\xfd") << "fillAccountSetCombo";
@@ -439,6 +440,148 @@ private slots:
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
         // Refreshing goes on: the next attempt follows the retry delay.
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 2);
+    }
+
+    // A rotating server refuses a used refresh token for good: refusals add up whatever fails in between.
+    void refusalsCountPerRefreshTokenWhateverComesBetween()
+    {
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        const QByteArray refusal = R"({"error":"invalid_grant"})";
+        for (const int status : {400, 503, 400, 503, 400})
+            session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(status, status == 400 ? refusal : "{}"));
+        VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
+        service.setRefreshRetry(quickRefreshRetry);
+        service.startRefreshTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 10000);
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 5);
+    }
+
+    // Without a refresh token nothing is refreshed: the session lasts as long as its access token.
+    void withoutRefreshTokenTheSessionEndsWithItsAccessToken()
+    {
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.data.m_userToken.setRefreshToken({});
+        VerdoService service(&session.data);
+        service.start();
+        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo"));
+        QVERIFY(!session.view.calls.contains("endSession")); // the access token is still good
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
+        QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 0);
+    }
+
+    // A token endpoint that keeps failing past the access token's end: the window says so until a refresh works.
+    void expiredTokenShowsTheConnectingNoticeUntilARefreshGoesThrough()
+    {
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        Fault failing = Fault::reply(503, "{}");
+        failing.times = 0;
+        session.fixture.server.queueFault("/v2/oauth/token", failing);
+        VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
+        service.setRefreshRetry(quickRefreshRetry);
+        service.start();
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.connecting, 5000);
+        QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
+        session.fixture.server.clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(!session.view.connecting, 5000);
+        QVERIFY(!session.data.m_userToken.m_accessTokenEnd.hasExpired());
+    }
+
+    // RFC 6750: a 401 on a signed-in request starts one refresh at once, and the request goes out once more.
+    void refusedBearerIsRefreshedAndSentAgain_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("challenge"); // with WWW-Authenticate: Bearer error="invalid_token"
+        QTest::addColumn<QString>("call");
+        const QString list = "/masterpages/services/GetAccountList.ashx";
+        QTest::newRow("account list, invalid_token") << list << true << "fillAccountSetCombo";
+        QTest::newRow("account list, bare 401") << list << false << "fillAccountSetCombo";
+        QTest::newRow("menu") << "/app/services/GetAccountSetMenu.ashx" << true << "buildLeftMenu";
+        QTest::newRow("user details") << "/v2/api/userInfo" << true << "showUserInfo";
+        QTest::newRow("switch") << "/masterpages/services/AccountSetSwitching.ashx" << true
+                                << "refreshAfterAccountSwitch";
+    }
+    void refusedBearerIsRefreshedAndSentAgain()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, challenge);
+        QFETCH(QString, call);
+        WatchedSession session; // two hours: no refresh is due by itself
+        QVERIFY(session.signedIn);
+        Fault refused = Fault::reply(401, R"({"error":"invalid_token"})");
+        if (challenge)
+            refused.headers = {{"WWW-Authenticate", R"(Bearer realm="verdo", error="invalid_token")"}};
+        session.fixture.server.queueFault(path, refused);
+        VerdoService service(&session.data);
+        const QString refusedToken = session.data.m_userToken.m_accessToken;
+        service.requestAccountSetList();
+        service.requestMenu();
+        service.requestUserInfo();
+        service.requestAccountSetSwitching(7);
+        QTRY_VERIFY(session.view.calls.contains(call));
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QVERIFY(session.data.m_userToken.m_accessToken != refusedToken);
+        const QList<ReceivedRequest> sent = session.fixture.server.requestsTo(path);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
+        QCOMPARE(sent[1].header("Authorization"), bearer(session.data));
+        QVERIFY(!session.view.connecting);
+    }
+
+    // Several refusals at once share one refresh: a rotating server would refuse a second use of the token.
+    void refusalsShareOneRefresh()
+    {
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        const QStringList paths{"/masterpages/services/GetAccountList.ashx", "/app/services/GetAccountSetMenu.ashx",
+                                "/v2/api/userInfo"};
+        for (const QString &path : paths)
+            session.fixture.server.queueFault(path, Fault::reply(401));
+        VerdoService service(&session.data);
+        service.requestAccountSetList();
+        service.requestMenu();
+        service.requestUserInfo();
+        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo") && session.view.calls.contains("buildLeftMenu")
+                    && session.view.calls.contains("showUserInfo"));
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        for (const QString &path : paths)
+            QCOMPARE(session.fixture.server.requestsTo(path).size(), 2);
+    }
+
+    // Refused again with the new token: no second refresh, the usual failure state and its retries.
+    void refusalOfTheNewTokenIsAFailure()
+    {
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        const QString list = "/masterpages/services/GetAccountList.ashx";
+        Fault refused = Fault::reply(401);
+        refused.times = 2;
+        session.fixture.server.queueFault(list, refused);
+        VerdoService service(&session.data);
+        service.setSessionRetry(quickSessionRetry);
+        service.requestAccountSetList();
+        QTRY_VERIFY(session.view.connecting);
+        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo"));
+        QTRY_VERIFY(!session.view.connecting);
+        QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
+        QCOMPARE(session.fixture.server.requestsTo(list).size(), 3);
+    }
+
+    // Whatever the endpoint table says, the refresh token never goes out in the clear: the session ends instead.
+    void refreshOnlyOverHttpsOrLoopback()
+    {
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.fixture.setEndpoint("Account.signInUrl", "http://192.0.2.1/v2/oauth/token");
+        VerdoService service(&session.data);
+        service.setMinimumRefreshInterval(quickRefreshFloorMs);
+        service.startRefreshTimer();
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
     }
 
     void shortPicturesAreRetriedAFewTimesWithDelay()

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 ClientFixture::ClientFixture(const SandboxOptions &options)
@@ -31,6 +33,19 @@ void ClientFixture::writeSettings(const QByteArray &json) const
     QFile file(dataDir() + "/VerdoApp.dat");
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(json);
+}
+
+void ClientFixture::setEndpoint(const QString &key, const QString &address) const
+{
+    const QString table = key.section(u'.', 0, 0);
+    const QString entry = key.section(u'.', 1);
+    QFile file(m_endpoints.path() + u'/' + table + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    QJsonObject members = QJsonDocument::fromJson(file.readAll()).object();
+    members.insert(entry, address);
+    file.resize(0);
+    file.write(QJsonDocument(members).toJson());
 }
 
 QByteArray ClientFixture::readSettings() const

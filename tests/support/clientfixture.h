@@ -16,6 +16,8 @@ public:
     QString dataDir() const;
     void writeSettings(const QByteArray &json) const;
     QByteArray readSettings() const;
+    // Points one endpoint key ("Account.signInUrl") elsewhere, as an edited endpoint table would.
+    void setEndpoint(const QString &key, const QString &address) const;
 
     SandboxServer server;
 

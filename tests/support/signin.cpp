@@ -2,15 +2,17 @@
 
 #include "globaldata.h"
 #include "sandboxserver.h"
+#include "tokenreply.h"
+
+#include <QJsonObject>
 
 bool signIn(SandboxServer &server, GlobalData &data, const QString &mobile, int expiresIn)
 {
     const std::optional<TokenPair> tokens = server.issueTokens(mobile);
     if (!tokens)
         return false;
-    data.m_bIsLogin = true;
-    data.m_userToken.setAccessToken(tokens->accessToken);
-    data.m_userToken.setRefreshToken(tokens->refreshToken);
-    data.m_userToken.setExpiresIn(expiresIn);
-    return true;
+    return applyTokenReply({{"access_token", tokens->accessToken},
+                            {"refresh_token", tokens->refreshToken},
+                            {"expires_in", expiresIn}},
+                           data);
 }

@@ -1,0 +1,89 @@
+// QCefView: the answers to a page's requests for features of the machine, all in this one place. Every request
+// is answered at once, so that no page waits for ever on a question nobody shows. Qt 6.4 asks through
+// featurePermissionRequested; Qt 6.8 replaced it with permissionRequested(QWebEnginePermission), whose branch
+// belongs beside this one.
+#include "qcefview.h"
+
+#include "browserlog.h"
+#include "browserpage.h"
+
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineRegisterProtocolHandlerRequest>
+
+namespace {
+
+const char *nameOf(QCefView::Permission permission)
+{
+    switch (permission) {
+    case QCefView::Permission::Notifications:
+        return "notifications";
+    case QCefView::Permission::Geolocation:
+        return "geolocation";
+    case QCefView::Permission::MediaCapture:
+        return "camera or microphone";
+    case QCefView::Permission::ScreenCapture:
+        return "screen capture";
+    case QCefView::Permission::MouseLock:
+        return "mouse lock";
+    case QCefView::Permission::Other:
+        break;
+    }
+    return "another feature";
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+QCefView::Permission permissionOf(QWebEnginePage::Feature feature)
+{
+    switch (feature) {
+    case QWebEnginePage::Notifications:
+        return QCefView::Permission::Notifications;
+    case QWebEnginePage::Geolocation:
+        return QCefView::Permission::Geolocation;
+    case QWebEnginePage::MediaAudioCapture:
+    case QWebEnginePage::MediaVideoCapture:
+    case QWebEnginePage::MediaAudioVideoCapture:
+        return QCefView::Permission::MediaCapture;
+    case QWebEnginePage::DesktopVideoCapture:
+    case QWebEnginePage::DesktopAudioVideoCapture:
+        return QCefView::Permission::ScreenCapture;
+    case QWebEnginePage::MouseLock:
+        return QCefView::Permission::MouseLock;
+    }
+    return QCefView::Permission::Other;
+}
+#endif
+
+} // namespace
+
+void QCefView::connectPermissions()
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
+            [this](const QUrl &origin, QWebEnginePage::Feature feature) {
+                const bool granted = answerPermission(origin, permissionOf(feature));
+                m_page->setFeaturePermission(origin, feature,
+                                             granted ? QWebEnginePage::PermissionGrantedByUser
+                                                     : QWebEnginePage::PermissionDeniedByUser);
+            });
+#endif
+    // Handling the desktop's links and reaching into its folders are never a page's to have.
+    connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
+            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    connect(m_page, &QWebEnginePage::fileSystemAccessRequested, this,
+            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+}
+
+bool QCefView::answerPermission(const QUrl &origin, Permission permission)
+{
+    const bool granted = onPermissionRequest(origin, permission);
+    qCInfo(lcBrowserLayer).noquote() << (granted ? "granted" : "denied") << nameOf(permission) << "to"
+                                     << origin.toString();
+    return granted;
+}
+
+bool QCefView::onPermissionRequest(const QUrl &origin, Permission permission)
+{
+    Q_UNUSED(origin);
+    Q_UNUSED(permission);
+    return false;
+}
