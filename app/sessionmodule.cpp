@@ -26,6 +26,9 @@ SessionModule::~SessionModule()
 
 void SessionModule::startShareContext()
 {
+    if (m_contextMaker || m_shareContext)
+        return;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Making a context loads and starts the graphics driver: a hundred milliseconds or more that need not
     // hold up the GUI thread.
     if (!QOpenGLContext::supportsThreadedOpenGL())
@@ -51,8 +54,10 @@ bool SessionModule::load()
 {
     if (m_library.isLoaded())
         return true;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    startShareContext();
+    // Qt WebEngine's library makes a shared context of its own as it loads, unless one is set already. Made
+    // while ours is still being made on its thread, Mesa's EGL can deadlock (seen with Qt 6.8 on Wayland:
+    // the loader's lock against the EGL display's), so the library is loaded only once ours is there.
+    adoptShareContext();
     if (!m_library.load()) {
         qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
         return false;
@@ -61,15 +66,9 @@ bool SessionModule::load()
     return true;
 }
 
-void SessionModule::prepare()
+void SessionModule::adoptShareContext()
 {
-    if (m_prepared || !load() || shareContextPending())
-        return;
-    finishPreparing();
-}
-
-void SessionModule::finishPreparing()
-{
+    startShareContext();
     if (m_contextMaker)
         m_contextMaker->wait();
     if (!m_shareContext) {
@@ -80,6 +79,21 @@ void SessionModule::finishPreparing()
         m_shareContext->setParent(qApp);
         qt_gl_set_global_share_context(m_shareContext);
     }
+}
+
+void SessionModule::prepare()
+{
+    if (m_prepared)
+        return;
+    // The thread's end calls this again.
+    startShareContext();
+    if (shareContextPending() || !load())
+        return;
+    finishPreparing();
+}
+
+void SessionModule::finishPreparing()
+{
     using PrepareSession = void (*)(GlobalData *);
     if (const auto prepareSession = reinterpret_cast<PrepareSession>(m_library.resolve("verdoPrepareSession")))
         prepareSession(m_globalData);

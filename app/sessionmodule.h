@@ -29,6 +29,8 @@ private:
     bool load();
     void startShareContext();
     bool shareContextPending() const;
+    // Waits for the shared context (or makes it here) and sets it as Qt's global one.
+    void adoptShareContext();
     void finishPreparing();
 
     GlobalData *m_globalData;

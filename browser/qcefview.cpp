@@ -7,6 +7,9 @@
 #include "qcefevent.h"
 #include "qcefsetting.h"
 #include "requestinterceptoradapter.h"
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+#include "bearerrefusal.h"
+#endif
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -267,6 +270,12 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
         onLoadError(info.errorCode(), info.errorString(), info.url().toString());
     }
     const int status = hasHttpStatus ? info.errorCode() : (succeeded ? 200 : 0);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (refusesBearer(info.responseHeaders())) {
+        qCInfo(lcBrowserLayer) << "bearer refused by" << info.url().adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+        emit invalidTokenChallenge(info.url());
+    }
+#endif
     if (status == 200 && m_clientScriptChecks > 0) {
         confirmClientScript();
         return;

@@ -5,12 +5,11 @@
 #include "sandboxlog.h"
 
 #include <QHostAddress>
-#include <QHttpServerResponder>
 
 ForeignSite::ForeignSite(QObject *parent)
     : QObject(parent)
     , m_http(new HttpFront([this](const QHttpServerRequest &request,
-                                  QHttpServerResponder &&responder) { handle(request, std::move(responder)); },
+                                  HttpExchange *exchange) { handle(request, exchange); },
                            this))
 {
 }
@@ -41,7 +40,7 @@ QList<ReceivedRequest> ForeignSite::requestsTo(const QString &path) const
     return matching;
 }
 
-void ForeignSite::handle(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+void ForeignSite::handle(const QHttpServerRequest &httpRequest, HttpExchange *exchange)
 {
     const ReceivedRequest request(httpRequest);
     m_requests.append(request);
@@ -49,5 +48,5 @@ void ForeignSite::handle(const QHttpServerRequest &httpRequest, QHttpServerRespo
     const auto page = m_pages.constFind(request.path);
     const Reply reply =
         page != m_pages.constEnd() ? Reply::html(*page) : Reply::data("text/plain; charset=utf-8", "a foreign site");
-    reply.send(std::move(responder), 0);
+    reply.send(exchange, 0);
 }

@@ -9,7 +9,7 @@
 
 class HttpFront;
 class QHttpServerRequest;
-class QHttpServerResponder;
+class HttpExchange;
 
 // Another site on another loopback address (127.0.0.2): a host the client must treat as foreign. It serves
 // the pages a test gives it and records every request that reaches it, so a test sees what left the client.
@@ -31,7 +31,7 @@ public:
     QList<ReceivedRequest> requestsTo(const QString &path) const;
 
 private:
-    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void handle(const QHttpServerRequest &request, HttpExchange *exchange);
 
     HttpFront *m_http;
     quint16 m_port = 0;

@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QUrl>
 #include <QUrlQuery>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QHttpHeaders>
+#endif
 
 namespace {
 
@@ -40,7 +43,11 @@ ReceivedRequest::ReceivedRequest(const QHttpServerRequest &request)
     : method(methodName(request.method()))
     , path(request.url().path(QUrl::FullyDecoded))
     , query(request.url().query(QUrl::FullyEncoded))
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    , headers(request.headers().toListOfPairs())
+#else
     , headers(request.headers())
+#endif
     , body(request.body())
 {
 }

@@ -1,9 +1,9 @@
 #include "reply.h"
 
-#include <QHttpServerResponder>
+#include "httpfront.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <memory>
@@ -13,56 +13,46 @@ namespace {
 constexpr qsizetype streamChunkSize = 64 * 1024;
 constexpr int streamChunkIntervalMs = 5;
 
-bool connected(const QTcpSocket *socket)
+QList<HttpExchange::Header> headerList(const Reply &reply)
 {
-    return socket && socket->state() == QAbstractSocket::ConnectedState;
-}
-
-void writeHead(QHttpServerResponder &responder, const Reply &reply)
-{
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(reply.status));
+    QList<HttpExchange::Header> headers;
     if (!reply.contentType.isEmpty())
-        responder.writeHeader("Content-Type", reply.contentType);
-    for (const auto &header : reply.headers)
-        responder.writeHeader(header.first, header.second);
+        headers.append({"Content-Type", reply.contentType});
+    headers.append(reply.headers);
+    return headers;
 }
 
-// Chunked transfer coding: the client learns the end from the last, empty chunk.
-void stream(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply)
+// Parts on a timer whose context is the exchange: a client that goes away ends the stream.
+void stream(HttpExchange *exchange, const Reply &reply)
 {
-    writeHead(*responder, reply);
-    responder->writeHeader("Transfer-Encoding", "chunked");
-    auto *timer = new QTimer(responder->socket());
+    const bool sized = reply.paced;
+    if (sized)
+        exchange->beginSized(reply.status, headerList(reply), reply.body.size());
+    else
+        exchange->beginChunked(reply.status, headerList(reply));
+    auto *timer = new QTimer(exchange);
     auto offset = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, timer, [responder, timer, offset, body = reply.body] {
-        const QByteArray chunk = body.mid(*offset, streamChunkSize);
-        *offset += chunk.size();
-        if (chunk.isEmpty()) {
-            responder->writeBody("0\r\n\r\n");
-            timer->deleteLater();
-            return;
-        }
-        responder->writeBody(QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n");
+    QObject::connect(timer, &QTimer::timeout, exchange, [exchange, offset, sized, body = reply.body] {
+        const QByteArray part = body.mid(*offset, streamChunkSize);
+        *offset += part.size();
+        if (sized)
+            exchange->writePart(part);
+        else if (*offset >= body.size())
+            exchange->endChunked(part);
+        else
+            exchange->writeChunk(part);
     });
     timer->start(streamChunkIntervalMs);
 }
 
-void writeNow(const std::shared_ptr<QHttpServerResponder> &responder, const Reply &reply)
+void writeNow(HttpExchange *exchange, const Reply &reply)
 {
-    QTcpSocket *socket = responder->socket();
-    if (!connected(socket))
-        return;
-    if (reply.dropConnection) {
-        socket->abort();
-        return;
-    }
-    if (reply.streamed) {
-        stream(responder, reply);
-        return;
-    }
-    writeHead(*responder, reply);
-    responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder->writeBody(reply.body); // also ends the header block when the body is empty
+    if (reply.dropConnection)
+        exchange->abort();
+    else if (reply.streamed || reply.paced)
+        stream(exchange, reply);
+    else
+        exchange->write(reply.status, headerList(reply), reply.body);
 }
 
 } // namespace
@@ -97,13 +87,12 @@ Reply &Reply::addHeader(const QByteArray &name, const QByteArray &value)
     return *this;
 }
 
-void Reply::send(QHttpServerResponder &&responder, int delayMs) const
+void Reply::send(HttpExchange *exchange, int delayMs) const
 {
-    auto shared = std::make_shared<QHttpServerResponder>(std::move(responder));
     if (delayMs <= 0) {
-        writeNow(shared, *this);
+        writeNow(exchange, *this);
         return;
     }
-    // The socket is the timer's context: if the client disconnects, the answer is never written.
-    QTimer::singleShot(delayMs, shared->socket(), [shared, reply = *this] { writeNow(shared, reply); });
+    // The exchange is the timer's context: if the client disconnects, the answer is never written.
+    QTimer::singleShot(delayMs, exchange, [exchange, reply = *this] { writeNow(exchange, reply); });
 }

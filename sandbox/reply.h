@@ -5,11 +5,12 @@
 
 #include <utility>
 
-class QHttpServerResponder;
+class HttpExchange;
 class QJsonObject;
 
 // An answer of the sandbox, written now or after a delay; a streamed answer goes out in timed
-// chunks without Content-Length, as a server does for content of unknown length.
+// chunks without Content-Length, as a server does for content of unknown length, a paced one in timed
+// parts after its Content-Length, as a large file over a network.
 struct Reply
 {
     int status = 200;
@@ -17,6 +18,7 @@ struct Reply
     QByteArray body;
     QList<std::pair<QByteArray, QByteArray>> headers; // besides Content-Type and Content-Length
     bool streamed = false;
+    bool paced = false;
     bool dropConnection = false;
 
     static Reply json(const QJsonObject &object, int status = 200);
@@ -26,6 +28,6 @@ struct Reply
 
     Reply &addHeader(const QByteArray &name, const QByteArray &value);
 
-    // Takes over the responder; a delayed or streamed answer is dropped if the client goes away.
-    void send(QHttpServerResponder &&responder, int delayMs) const;
+    // Answers through the exchange; a delayed or streamed answer is dropped if the client goes away.
+    void send(HttpExchange *exchange, int delayMs) const;
 };

@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -108,7 +107,7 @@ SandboxServer::SandboxServer(const SandboxOptions &options, QObject *parent)
     , d(std::make_unique<Private>(*this, options))
 {
     d->http = new HttpFront([this](const QHttpServerRequest &request,
-                                   QHttpServerResponder &&responder) { handle(request, std::move(responder)); },
+                                   HttpExchange *exchange) { handle(request, exchange); },
                             this);
     d->foreign = new ForeignSite(this);
 }
@@ -121,7 +120,7 @@ bool SandboxServer::listen(quint16 port)
         const std::optional<TlsIdentity> identity = TlsIdentity::create();
         if (!identity)
             return false;
-        d->http->sslSetup(identity->certificate, identity->key);
+        d->http->setTlsIdentity(identity->certificate, identity->key);
     }
     d->state.port = d->http->listen(QHostAddress::LocalHost, port);
     return d->state.port != 0 && d->foreign->listen();
@@ -292,7 +291,7 @@ void SandboxServer::reset()
     d->beacons.clear();
 }
 
-void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerResponder &&responder)
+void SandboxServer::handle(const QHttpServerRequest &httpRequest, HttpExchange *exchange)
 {
     const ReceivedRequest request(httpRequest);
     if (request.path.startsWith(testApiPrefix)) {
@@ -300,10 +299,10 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRes
             const QString name = request.queryValue("name");
             d->beacons.append(name);
             emit beaconReceived(name);
-            Reply::json({{"ok", true}}).send(std::move(responder), 0);
+            Reply::json({{"ok", true}}).send(exchange, 0);
             return;
         }
-        d->testApi.handle(request).send(std::move(responder), 0);
+        d->testApi.handle(request).send(exchange, 0);
         return;
     }
 
@@ -327,5 +326,5 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, QHttpServerRes
         reply = d->route(request);
     qCInfo(lcSandbox).noquote() << request.method << loggedTarget(request) << "->"
                                 << (reply->dropConnection ? QString("dropped") : QString::number(reply->status));
-    reply->send(std::move(responder), delayMs);
+    reply->send(exchange, delayMs);
 }

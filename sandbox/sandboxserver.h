@@ -14,7 +14,7 @@
 #include <optional>
 
 class QHttpServerRequest;
-class QHttpServerResponder;
+class HttpExchange;
 
 // Plays all of the service's servers and the maker's web site on one loopback port, with a
 // test API to read what arrived and to make it misbehave. Replies are asynchronous, so a client
@@ -77,7 +77,7 @@ signals:
     void beaconReceived(const QString &name);
 
 private:
-    void handle(const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void handle(const QHttpServerRequest &request, HttpExchange *exchange);
 
     struct Private;
     std::unique_ptr<Private> d;

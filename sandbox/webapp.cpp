@@ -150,8 +150,11 @@ std::optional<Reply> WebApp::publicFile(const QString &path)
     const auto file = staticFiles.constFind(path);
     if (file != staticFiles.constEnd())
         return Reply::data(file->contentType, PageTemplate::file(file->fileName));
-    if (path == sizedDownloadPath)
-        return attachment(Reply::data("application/octet-stream", sizedDownload()), "ledger-2024.dat");
+    if (path == sizedDownloadPath) {
+        Reply reply = attachment(Reply::data("application/octet-stream", sizedDownload()), "ledger-2024.dat");
+        reply.paced = true;
+        return reply;
+    }
     if (path == streamedDownloadPath) {
         Reply reply = attachment(Reply::data("text/csv; charset=utf-8", streamedDownload()), "journal-2024.csv");
         reply.streamed = true;

@@ -1,5 +1,8 @@
-# Shared by scripts/test and scripts/demo: installs what is missing and builds into build/.
+# Shared by scripts/test and scripts/demo: installs what is missing and builds into build/ (or
+# $VERDO_BUILD_DIR). The package names are the same on Debian 12 and Debian 13.
 # shellcheck shell=bash
+
+VERDO_BUILD_DIR=${VERDO_BUILD_DIR:-build}
 
 VERDO_PACKAGES=(
     cmake g++ make pkg-config
@@ -25,11 +28,12 @@ verdo_install_packages() {
 
 # verdo_build [target...]: everything, or only the named targets.
 verdo_build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # Only the Qt version line of the configure step is printed.
+    cmake -S . -B "$VERDO_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo | grep 'Building against Qt' || true
     local targets=()
     local target
     for target in "$@"; do
         targets+=(--target "$target")
     done
-    cmake --build build -j2 "${targets[@]}"
+    cmake --build "$VERDO_BUILD_DIR" -j2 "${targets[@]}"
 }

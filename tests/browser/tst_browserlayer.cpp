@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHttpServer>
 #include <QHttpServerResponse>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -155,6 +156,31 @@ QHttpServerResponse html(const QString &body)
     return QHttpServerResponse("text/html", body.toUtf8());
 }
 
+// Qt HttpServer 6.8 takes a response's headers as QHttpHeaders, and listens through a QTcpServer of the caller's.
+QHttpServerResponse withHeader(QHttpServerResponse response, const QByteArray &name, const QByteArray &value)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QHttpHeaders headers = response.headers();
+    headers.append(name, value);
+    response.setHeaders(std::move(headers));
+#else
+    response.setHeader(name, value);
+#endif
+    return response;
+}
+
+quint16 listenOnLoopback(QHttpServer &server)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    auto *listener = new QTcpServer(&server);
+    if (!listener->listen(QHostAddress::LocalHost, 0) || !server.bind(listener))
+        return 0;
+    return listener->serverPort();
+#else
+    return server.listen(QHostAddress::LocalHost, 0);
+#endif
+}
+
 } // namespace
 
 class TestBrowserLayer : public QObject
@@ -169,6 +195,8 @@ private slots:
     void broadcastReachesListeners();
     void settingsReachTheEngine();
     void interceptorSeesAndChangesRequests();
+    void refusedBearerIsReported_data();
+    void refusedBearerIsReported();
     void downloads_data();
     void downloads();
     void navigationAndUserInput();
@@ -241,19 +269,22 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
         return QHttpServerResponse("image/gif", QByteArray::fromBase64("R0lGODlhAQABAAAAACw="));
     });
     m_server.route("/download", [] {
-        QHttpServerResponse response("application/octet-stream", QByteArray(downloadSize, 'v'));
-        response.setHeader("Content-Disposition", "attachment; filename=\"payload.bin\"");
-        return response;
+        return withHeader(QHttpServerResponse("application/octet-stream", QByteArray(downloadSize, 'v')),
+                          "Content-Disposition", "attachment; filename=\"payload.bin\"");
     });
     // A server's redirect to the path the navigation tests refuse.
     m_server.route("/hop", [] {
-        QHttpServerResponse response("text/plain", QByteArray(), QHttpServerResponse::StatusCode::Found);
-        response.setHeader("Location", "/blocked");
-        return response;
+        return withHeader(QHttpServerResponse("text/plain", QByteArray(), QHttpServerResponse::StatusCode::Found),
+                          "Location", "/blocked");
     });
     m_server.route("/blocked", [this](const QHttpServerRequest &request) {
         record("/blocked", request);
         return html("<p>blocked</p>");
+    });
+    // A 401 with the challenge the query names.
+    m_server.route("/challenge", [](const QHttpServerRequest &request) {
+        return withHeader(QHttpServerResponse("text/plain", "refused", QHttpServerResponse::StatusCode::Unauthorized),
+                          "WWW-Authenticate", request.query().queryItemValue("answer", QUrl::FullyDecoded).toLatin1());
     });
     m_server.route("/links", [] {
         return html(R"(<body style="margin:0">
@@ -261,7 +292,7 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
 <div style="width:200px;height:100px;background:#00c"></div>
 <iframe src="/frame"></iframe></body>)");
     });
-    m_port = m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = listenOnLoopback(m_server);
     QVERIFY(m_port != 0);
 
     // Recorded now, applied when the first view starts the engine; the missing paths must be ignored.
@@ -430,6 +461,34 @@ void TestBrowserLayer::interceptorSeesAndChangesRequests()
     view.setRequestInterceptor(nullptr);
     loadAndWait(view, address("/echo"));
     QCOMPARE(m_served.value("/echo").constLast().testHeader, QByteArray());
+}
+
+void TestBrowserLayer::refusedBearerIsReported_data()
+{
+    QTest::addColumn<QString>("challenge");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("invalid token") << R"(Bearer realm="v", error="invalid_token", error_description="expired")" << true;
+    QTest::newRow("insufficient scope") << R"(Bearer realm="v", error="insufficient_scope")" << false;
+    QTest::newRow("no error") << R"(Bearer realm="v")" << false;
+    QTest::newRow("another scheme") << R"(Basic realm="invalid_token")" << false;
+}
+
+void TestBrowserLayer::refusedBearerIsReported()
+{
+    QFETCH(QString, challenge);
+    QFETCH(bool, refused);
+    ObservedView view;
+    QSignalSpy refusals(&view, &QCefView::invalidTokenChallenge);
+    view.show();
+    const QString url = address("/challenge?answer=" + QString::fromLatin1(QUrl::toPercentEncoding(challenge)));
+    loadAndWait(view, url);
+    // Reported before the load ends.
+#if QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+    QEXPECT_FAIL("invalid token", "Qt WebEngine reports the response headers of a load from 6.6 on", Abort);
+#endif
+    QCOMPARE(refusals.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(refusals.first().first().toUrl(), QUrl(url));
 }
 
 void TestBrowserLayer::downloads_data()

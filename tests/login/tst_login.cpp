@@ -877,7 +877,8 @@ private slots:
         StartUpWindow dialog(&data);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QApplication::setActiveWindow(&dialog);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         click(&dialog, "btnPwdMode");
         auto *page = dialog.findChild<PwdLoginWidget *>();
         QVERIFY(page);

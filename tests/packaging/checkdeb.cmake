@@ -1,5 +1,6 @@
-# Builds the Debian package into WORK_DIR and checks it as a packager would: lintian reports no error and no
-# warning, the AppStream data validates, and the program unpacked from the package answers --version.
+# Builds the Debian package into WORK_DIR and checks it as a packager would: its dependencies come from
+# dpkg-shlibdeps, lintian reports no error and no warning, the AppStream data validates, and the program
+# unpacked from the package answers --version.
 function(fail text)
     message(FATAL_ERROR "packaging_deb: ${text}")
 endfunction()
@@ -16,6 +17,13 @@ file(GLOB deb ${WORK_DIR}/*.deb)
 if(NOT result EQUAL 0 OR NOT deb)
     fail("cpack failed:\n${output}")
 endif()
+
+# The libraries' packages as dpkg-shlibdeps names them for this release, with their lowest versions.
+run(dpkg-deb -f ${deb} Depends)
+if(NOT output MATCHES "libc6 \\(>= [0-9.]+\\)" OR NOT output MATCHES "libqt6webenginecore6[a-z0-9]* \\(>= ")
+    fail("Depends is not dpkg-shlibdeps': ${output}")
+endif()
+message(STATUS "Depends: ${output}")
 
 run(${LINTIAN} --fail-on error,warning ${deb})
 if(NOT result EQUAL 0)

@@ -66,6 +66,8 @@ private slots:
     void accountSetSwitchAndMenu();
     void faults();
     void delayedReplyKeepsEventLoopFree();
+    void unfinishedRepliesOutliveNothing_data();
+    void unfinishedRepliesOutliveNothing();
     void requestLogKeepsExactBytes();
     void testApiOverHttp();
     void pictures();
@@ -427,6 +429,41 @@ void TestSandboxServer::delayedReplyKeepsEventLoopFree()
     }
     QTRY_COMPARE_WITH_TIMEOUT(finishedOrder.size(), 2, 20000);
     QCOMPARE(finishedOrder, QStringList({"/help1.aspx", slow}));
+}
+
+void TestSandboxServer::unfinishedRepliesOutliveNothing_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("clientLeaves"); // else the server stops first
+    const QString news = "/masterPages/services/GetToutiaoDialog.ashx";
+    const QString streamed = "/Downloads/journal-2024.csv";
+    QTest::newRow("client leaves a delayed reply") << news << 60000 << true;
+    QTest::newRow("client leaves a streamed reply") << streamed << 0 << true;
+    QTest::newRow("server stops with a delayed reply") << news << 60000 << false;
+    QTest::newRow("server stops with a streamed reply") << streamed << 0 << false;
+}
+
+// A reply still to be written when its connection closes, or when the server goes, is dropped without harm.
+void TestSandboxServer::unfinishedRepliesOutliveNothing()
+{
+    QFETCH(QString, path);
+    QFETCH(int, delayMs);
+    QFETCH(bool, clientLeaves);
+    if (delayMs > 0)
+        m_server->queueFault(path, Fault::delay(delayMs));
+    std::unique_ptr<QNetworkReply> reply(m_network->get(QNetworkRequest(QUrl(m_server->baseUrl().toString() + path))));
+    QTRY_VERIFY(!m_server->requestsTo(path).isEmpty());
+    if (delayMs == 0)
+        QTRY_VERIFY(reply->bytesAvailable() > 0 || reply->isFinished());
+    if (clientLeaves) {
+        reply->abort();
+        QCOMPARE(get("/help1.aspx").status, 200);
+        m_server.reset();
+    } else {
+        m_server.reset();
+        QTRY_VERIFY(reply->isFinished());
+    }
 }
 
 void TestSandboxServer::requestLogKeepsExactBytes()
