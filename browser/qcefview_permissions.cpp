@@ -1,13 +1,15 @@
 // QCefView: the answers to a page's requests for features of the machine, all in this one place. Every request
 // is answered at once, so that no page waits for ever on a question nobody shows. Qt 6.4 asks through
-// featurePermissionRequested; Qt 6.8 replaced it with permissionRequested(QWebEnginePermission), whose branch
-// belongs beside this one.
+// featurePermissionRequested; Qt 6.8 replaced it with permissionRequested(QWebEnginePermission).
 #include "qcefview.h"
 
 #include "browserlog.h"
 #include "browserpage.h"
 
 #include <QWebEngineFileSystemAccessRequest>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QWebEnginePermission>
+#endif
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
 namespace {
@@ -51,6 +53,27 @@ QCefView::Permission permissionOf(QWebEnginePage::Feature feature)
     }
     return QCefView::Permission::Other;
 }
+#else
+QCefView::Permission permissionOf(QWebEnginePermission::PermissionType type)
+{
+    switch (type) {
+    case QWebEnginePermission::PermissionType::Notifications:
+        return QCefView::Permission::Notifications;
+    case QWebEnginePermission::PermissionType::Geolocation:
+        return QCefView::Permission::Geolocation;
+    case QWebEnginePermission::PermissionType::MediaAudioCapture:
+    case QWebEnginePermission::PermissionType::MediaVideoCapture:
+    case QWebEnginePermission::PermissionType::MediaAudioVideoCapture:
+        return QCefView::Permission::MediaCapture;
+    case QWebEnginePermission::PermissionType::DesktopVideoCapture:
+    case QWebEnginePermission::PermissionType::DesktopAudioVideoCapture:
+        return QCefView::Permission::ScreenCapture;
+    case QWebEnginePermission::PermissionType::MouseLock:
+        return QCefView::Permission::MouseLock;
+    default:
+        return QCefView::Permission::Other;
+    }
+}
 #endif
 
 } // namespace
@@ -65,6 +88,13 @@ void QCefView::connectPermissions()
                                              granted ? QWebEnginePage::PermissionGrantedByUser
                                                      : QWebEnginePage::PermissionDeniedByUser);
             });
+#else
+    connect(m_page, &QWebEnginePage::permissionRequested, this, [this](QWebEnginePermission permission) {
+        if (answerPermission(permission.origin(), permissionOf(permission.permissionType())))
+            permission.grant();
+        else
+            permission.deny();
+    });
 #endif
     // Handling the desktop's links and reaching into its folders are never a page's to have.
     connect(m_page, &QWebEnginePage::registerProtocolHandlerRequested, this,
