@@ -27,6 +27,7 @@ VerdoWebView::VerdoWebView(MainWindow *parent)
     , m_notice(new PageNotice(this))
 {
     connect(m_notice, &PageNotice::actionClicked, this, &VerdoWebView::tryAgain);
+    connect(this, &QCefView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
     if (QNetworkInformation::loadDefaultBackend()) {
         connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
                 [this](QNetworkInformation::Reachability reachability) {
@@ -69,13 +70,10 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
-    if (httpStatusCode == 401 && frameKind == 0 && m_hosts.mayCarryToken(url()) && m_refusal == Refusal::None) {
-        qCInfo(lcBrowser) << "the server refused the token for the page: it loads again with a new one";
-        m_refusal = Refusal::WaitingForToken;
-        emit bearerRefused();
-    } else if (httpStatusCode == 200) {
+    if (httpStatusCode == 401 && frameKind == 0)
+        topPageRefused(url());
+    else if (httpStatusCode == 200)
         m_refusal = Refusal::None;
-    }
     if (httpStatusCode == 200 && frameKind == 0)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
@@ -89,6 +87,17 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
     m_notice->hide();
     for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
         runJavascript(code, scriptUrl, 0);
+}
+
+void VerdoWebView::topPageRefused(const QUrl &page)
+{
+    // Told by the load's status, and where the engine gives the headers by the server's challenge as well:
+    // whichever comes first starts the one refresh.
+    if (m_refusal != Refusal::None || !m_hosts.mayCarryToken(page))
+        return;
+    qCInfo(lcBrowser) << "the server refused the token for the page: it loads again with a new one";
+    m_refusal = Refusal::WaitingForToken;
+    emit bearerRefused();
 }
 
 void VerdoWebView::reloadWithNewToken()

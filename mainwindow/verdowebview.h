@@ -69,6 +69,7 @@ protected:
 
 private:
     void injectBridge();
+    void topPageRefused(const QUrl &page);
     enum class Outage { None, LoadFailed, RendererGone };
     void tryAgain();
     void scheduleRetry();
