@@ -854,18 +854,16 @@ private slots:
                              "a.download = ''; a.textContent = n; document.body.prepend(a);";
         // One page-started download for the whole test, however slow the machine.
         s.window->webView()->setDownloadGate(DownloadGate(600000));
+        // A quarter of a second apart: closer together, Qt 6.8's engine drops some before they reach the client.
         PageProbe::evaluate(s.view(), "for (var i = 0; i < 8; ++i) setTimeout(function (n) { " + link
-                                          + " a.click(); }, i * 20, 'flood' + i); true");
-        const auto refused = [&rows] {
-            const QList<DownloadWidget *> listed = rows();
-            return std::count_if(listed.cbegin(), listed.cend(), [](const DownloadWidget *row) {
-                return row->m_progressBar->format().startsWith("已拒绝");
-            });
-        };
-        // The engine itself may drop one or two of a page's quick downloads (Qt 6.8 handed over 7 of 8).
-        QTRY_VERIFY_WITH_TIMEOUT(rows().size() >= 4, 20000);
-        QTRY_COMPARE(refused(), rows().size() - 1);
+                                          + " a.click(); }, i * 250, 'flood' + i); true");
+        QTRY_COMPARE_WITH_TIMEOUT(rows().size(), 8, 20000);
         QCOMPARE(asked, 1);
+        const QList<DownloadWidget *> listed = rows();
+        const qsizetype refused = std::count_if(listed.cbegin(), listed.cend(), [](const DownloadWidget *row) {
+            return row->m_progressBar->format().startsWith("已拒绝");
+        });
+        QCOMPARE(refused, 7);
 
         // The user's own click on a link of the page still asks where to save.
         PageProbe::evaluate(s.view(), "var n = 'clicked'; " + link
@@ -874,7 +872,7 @@ private slots:
         QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
         QTRY_COMPARE_WITH_TIMEOUT(asked, 2, 10000);
-        QTRY_COMPARE(rows().size() - refused(), 2);
+        QTRY_COMPARE(rows().size(), 9);
     }
 
     void featureRequestsAreAnsweredAtOnce_data()
