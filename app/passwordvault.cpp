@@ -66,14 +66,6 @@ KeyringResult readKeyring(const QString &service)
     return runKeyringJob(job);
 }
 
-bool writeKeyring(const QString &service, const QByteArray &key)
-{
-    auto *job = new QKeychain::WritePasswordJob(service);
-    job->setKey(QString::fromLatin1(keyringEntry));
-    job->setBinaryData(key);
-    return runKeyringJob(job).reachable;
-}
-
 QByteArray newKey()
 {
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
@@ -140,25 +132,6 @@ QByteArray PasswordVault::readKey() const
     return readKeyFile();
 }
 
-QByteArray PasswordVault::readOrCreateKey() const
-{
-    if (!m_keyringService.isEmpty()) {
-        const KeyringResult keyring = readKeyring(m_keyringService);
-        if (keyring.reachable) {
-            if (isKey(keyring.key))
-                return keyring.key;
-            // A key file of a run without a keyring moves in, so that what it sealed still opens.
-            const QByteArray fromFile = readKeyFile();
-            const QByteArray key = fromFile.isEmpty() ? newKey() : fromFile;
-            if (writeKeyring(m_keyringService, key)) {
-                QFile::remove(m_keyFilePath);
-                return key;
-            }
-        }
-    }
-    return readOrCreateFileKey();
-}
-
 QByteArray PasswordVault::readOrCreateFileKey() const
 {
     const QByteArray key = readKeyFile();
@@ -170,7 +143,18 @@ QByteArray PasswordVault::readOrCreateFileKey() const
 
 QString PasswordVault::protect(const QString &password) const
 {
-    return sealWith(readOrCreateKey(), password);
+    QString sealed;
+    bool answered = false;
+    QObject context;
+    QEventLoop loop;
+    protectLater(password, &context, [&](const QString &result) {
+        sealed = result;
+        answered = true;
+        loop.quit();
+    });
+    if (!answered)
+        loop.exec();
+    return sealed;
 }
 
 void PasswordVault::protectLater(const QString &password, QObject *context,

@@ -41,7 +41,6 @@ public:
 private:
     static QString sealWith(const QByteArray &key, const QString &password);
     QByteArray readKey() const;
-    QByteArray readOrCreateKey() const;
     // The key file's key, made and stored when there is none; empty when it cannot be stored.
     QByteArray readOrCreateFileKey() const;
     QByteArray readKeyFile() const;
