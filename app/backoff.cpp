@@ -10,3 +10,19 @@ int Backoff::nextDelay()
     ++m_retries;
     return m_lastDelayMs;
 }
+
+static RetryPolicies &policies()
+{
+    static RetryPolicies instance;
+    return instance;
+}
+
+const RetryPolicies &RetryPolicies::current()
+{
+    return policies();
+}
+
+void RetryPolicies::set(const RetryPolicies &newPolicies)
+{
+    policies() = newPolicies;
+}

@@ -43,3 +43,25 @@ private:
     int m_retries = 0;
     int m_lastDelayMs = 0;
 };
+
+// Every repeated request of the program and how it waits between its tries, named by what it is for. Each
+// user takes its policy when it is built; tests shorten them with RetryPolicies::set() before building.
+struct RetryPolicies
+{
+    // A failed token refresh is tried again after 5 s, for as long as it keeps failing; a refresh the server
+    // never answers fails by the transfer time-out and is tried again too.
+    Backoff tokenRefresh{5000, 1, 5000, Backoff::unlimited};
+    // A picture reply too short to be one (the tip pictures, the QR code) is asked for again a few times.
+    Backoff picture{500, 2, 4000, 4};
+    // What the window cannot do without (user details, account sets, menu, account-set switch, an account
+    // list with no current set) is asked for again until it comes, at a growing distance.
+    Backoff sessionData{1000, 2, 30000, Backoff::unlimited};
+    // A service page that failed to load is loaded again, at a growing distance.
+    Backoff pageReload{2000, 2, 60000, Backoff::unlimited};
+    // Refreshing follows the token's lifetime however short it is; the floor only keeps a lifetime of a
+    // second or less from turning into a tight loop.
+    int refreshFloorMs = 1000;
+
+    static const RetryPolicies &current();
+    static void set(const RetryPolicies &policies);
+};
