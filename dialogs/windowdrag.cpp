@@ -4,13 +4,13 @@
 #include <QWidget>
 #include <QWindow>
 
-bool WindowDrag::press(QWidget *window, QMouseEvent *event)
+bool WindowDrag::press(QWidget *window, QMouseEvent *event, bool systemMove)
 {
     if (event->button() != Qt::LeftButton)
         return false;
     event->accept();
     QWindow *handle = window->window()->windowHandle();
-    if (handle && handle->startSystemMove())
+    if (systemMove && handle && handle->startSystemMove())
         return true;
     m_bDragging = true;
     m_dragOffset = event->globalPosition().toPoint() - window->frameGeometry().topLeft();

@@ -11,10 +11,12 @@ class QWidget;
 class WindowDrag
 {
 public:
-    // Each returns true when it used (and accepted) the event.
-    bool press(QWidget *window, QMouseEvent *event);
+    // Each returns true when it used (and accepted) the event. Without systemMove the drag is always ours: a
+    // maximised window must be restored before it moves, which the window system's move would not do.
+    bool press(QWidget *window, QMouseEvent *event, bool systemMove = true);
     bool move(QWidget *window, QMouseEvent *event);
     void release() { m_bDragging = false; }
+    bool dragging() const { return m_bDragging; }
 
 private:
     bool m_bDragging = false;

@@ -1,21 +1,12 @@
 #include "jscontext.h"
 
-#include "globaldata.h"
 #include "logging.h"
-#include "mainwindow.h"
-#include "secretmask.h"
-#include "verdoservice.h"
+#include "pagenavigation.h"
 
-#include <QRegularExpression>
-
-JsContext::JsContext(MainWindow *window)
-    : QObject(window)
+JsContext::JsContext(PageNavigation *navigation, QObject *parent)
+    : QObject(parent)
+    , m_navigation(navigation)
 {
-}
-
-MainWindow *JsContext::window() const
-{
-    return static_cast<MainWindow *>(parent());
 }
 
 void JsContext::receiveText(const QString &text)
@@ -25,25 +16,20 @@ void JsContext::receiveText(const QString &text)
 
 void JsContext::setSelectedAccount(const QString &text)
 {
-    window()->m_pService->requestAccountSetSwitching(text.toInt());
     qCDebug(lcBrowser).noquote() << "setSelectedAccount" << text;
+    emit accountSwitchRequested(text.toInt());
 }
 
 void JsContext::loadMenu()
 {
-    window()->m_pService->requestMenu();
     qCDebug(lcBrowser) << "loadMenu";
+    emit menuRequested();
 }
 
 void JsContext::init()
 {
-    VerdoService *service = window()->m_pService;
-    service->requestInitUserAccountSet();
-    service->requestInitUserAccountSet();
-    service->requestAccountSetList();
-    window()->loadDefaultPage();
-    service->requestMenu();
     qCDebug(lcBrowser) << "init";
+    emit initRequested();
 }
 
 void JsContext::showMenuMask(const QString &text)
@@ -53,51 +39,32 @@ void JsContext::showMenuMask(const QString &text)
 
 void JsContext::closeTab(const QString &title, const QString &url)
 {
-    window()->closeTabByUrl(title, url);
     qCDebug(lcBrowser).noquote() << "closeTab :" << title;
+    m_navigation->closeTab(title, url);
 }
 
 void JsContext::createNewTab(const QString &title, const QString &url)
 {
-    qCDebug(lcBrowser).noquote() << "createNewTabStart:" << title;
+    qCDebug(lcBrowser).noquote() << "createNewTab:" << title;
     VDMenuItem item;
     item.functionName = title;
     item.url = url;
-    window()->CreateNewTab(item);
-    qCDebug(lcBrowser).noquote() << "createNewTab :" << title << "  url:" << url;
+    m_navigation->openTab(item);
 }
 
 void JsContext::loadTopAccounstInfo()
 {
-    window()->m_pService->requestAccountSetList();
-    qCDebug(lcBrowser) << "loadTopAccounstInfo :";
+    qCDebug(lcBrowser) << "loadTopAccounstInfo";
+    emit accountListRequested();
 }
 
 void JsContext::loadTopUserInfo()
 {
-    window()->m_pService->requestUserInfo();
-    qCDebug(lcBrowser) << "loadTopUserInfo :";
+    qCDebug(lcBrowser) << "loadTopUserInfo";
+    emit userInfoRequested();
 }
 
 void JsContext::openWindow(const QString &url)
 {
-    qCDebug(lcBrowser).noquote() << "*** " << SecretMask::url(url);
-    MainWindow *main = window();
-    GlobalData *data = main->globalData();
-
-    // Pages of the web application's own menu open as tabs inside the client.
-    if (const MenuNode *page = SiteRules::findMenuPage(data->m_menuRoot, url, main->mainDomainUrl())) {
-        static const QRegularExpression appasid(QStringLiteral("appasid=.*?(&|#|$)"),
-                                                QRegularExpression::CaseInsensitiveOption);
-        VDMenuItem item;
-        item.functionName = page->functionName;
-        item.url = QString(url).remove(appasid);
-        main->CreateNewTab(item);
-        return;
-    }
-    // The token goes only to the service's and the maker's own sites, the account-set id only to the service.
-    const QString address = SiteRules::openWindowAddress(main->siteHosts(), url, data->m_userToken.m_accessToken,
-                                                         SiteRules::currentAppAsid(data->m_encryptASID));
-    qCDebug(lcBrowser).noquote() << "openWindow url: " << SecretMask::url(address);
-    main->openInSystemBrowser(address);
+    m_navigation->openWindow(url);
 }

@@ -2,16 +2,16 @@
 
 #include <QObject>
 
-class MainWindow;
+class PageNavigation;
 
-// What the page's vdClient calls reach: opening pages and tabs, switching the account set, reloading the
-// menu, the account list and the user details. Its Qt parent is the main window.
+// What the page's vdClient calls reach: opening pages and tabs through the window's navigation, and asking
+// the session for the account-set switch, the menu, the account list and the user details again.
 class JsContext final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(JsContext)
 public:
-    explicit JsContext(MainWindow *window);
+    JsContext(PageNavigation *navigation, QObject *parent);
 
 public slots:
     void receiveText(const QString &text);
@@ -25,6 +25,14 @@ public slots:
     void loadTopAccounstInfo();
     void loadTopUserInfo();
 
+signals:
+    void accountSwitchRequested(int asid);
+    void menuRequested();
+    void accountListRequested();
+    void userInfoRequested();
+    // The page made the user's first account set: the session starts over with it.
+    void initRequested();
+
 private:
-    MainWindow *window() const;
+    PageNavigation *m_navigation;
 };

@@ -1,26 +1,29 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "aboutdialog.h"
+#include "accountsetselector.h"
 #include "apppaths.h"
+#include "connectingnotice.h"
 #include "endpoints.h"
 #include "globaldata.h"
+#include "jscontext.h"
+#include "leftmenu.h"
 #include "logging.h"
+#include "newsappdialog.h"
+#include "pagenavigation.h"
+#include "pagetools.h"
+#include "picturetips.h"
 #include "qcefsetting.h"
-#include "settingssecondverdialog.h"
+#include "sessionmenus.h"
+#include "titlestrip.h"
+#include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
+#include "windowtray.h"
 
-#include <QPrinter>
-
-#include <QCoreApplication>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 #include <QScreen>
-#include <QStyle>
-#include <QStyledItemDelegate>
-#include <QWindow>
+#include <QTimer>
 
 static void applyBrowserSettings(const GlobalData &data)
 {
@@ -43,100 +46,123 @@ void MainWindow::prepareBrowser(const GlobalData &globalData)
 MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)
-    , m_pGlobalData(globalData)
-    // Pop-ups belong to the window: Wayland places a pop-up only relative to its parent.
-    , m_tipCustomer(this)
-    , m_tipDownApp(this)
-    , m_tipGroup(this)
-    , m_iconRequests(this)
+    , m_data(globalData)
     , m_siteHosts(SiteHosts::fromEndpoints())
+    , m_mainDomainUrl(getEndpointUrl(QStringLiteral("Acc.mainDomainUrl")))
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     // A modal main window would block the download list and the news window, which are windows of their own.
     setModal(false);
-    m_pGlobalData->m_pMainWindow = this;
-    setAttribute(Qt::WA_MouseTracking);
-
+    m_data->m_pMainWindow = this;
+    if (!m_data->m_styleSheet.isEmpty())
+        setStyleSheet(m_data->m_styleSheet);
     // Sizes are in logical pixels: Qt scales the whole window by QT_SCALE_FACTOR, so none is multiplied here.
-    ui->widgetTitle->installEventFilter(this);
-
-    createSettingsMenu();
-    createUserMenu();
-    if (!m_pGlobalData->m_styleSheet.isEmpty())
-        setStyleSheet(m_pGlobalData->m_styleSheet);
-
-    m_pComboDelegate = new QStyledItemDelegate(ui->comboBox);
-    ui->comboBox->setItemDelegate(m_pComboDelegate);
-    ui->comboBox->setCurrentIndex(-1);
-
-    m_mainDomainUrl = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
-    applyBrowserSettings(*m_pGlobalData);
+    applyBrowserSettings(*m_data);
     createWebView();
-    setUpBrowserTools();
-    setUpConnectingPanel();
-    setUpTips();
-
-    connect(this, &MainWindow::ShowLeftSubMenu, this, &MainWindow::toShowLeftSubMenu);
-    connect(this, &MainWindow::notifyShowNews, this, &MainWindow::toShowNewsWindow);
-
-    setUpLeftMenu();
-    setUpAccountListRetry();
-    createTrayIcon();
-    setUpDownloads();
+    createParts();
+    wireToolButtons();
 }
 
 MainWindow::~MainWindow()
 {
-    stopShowPoll();
-    // The engine's print thread may still be writing to the printer, and nothing can stop it: a print in
-    // flight keeps its printer to the end of the process.
-    (void)m_pPrinter.release();
-    delete m_pWebView;
-    delete m_pInterceptor;
-    qDeleteAll(m_ownedObjects);
+    // The view before the form: its page and its download list go first.
+    delete m_view;
+    delete m_interceptor;
     delete ui;
-    delete m_pTrayIcon;
-    if (m_pGlobalData->m_pMainWindow == this)
-        m_pGlobalData->m_pMainWindow = nullptr;
+    if (m_data->m_pMainWindow == this)
+        m_data->m_pMainWindow = nullptr;
 }
 
-void MainWindow::createSettingsMenu()
+void MainWindow::createWebView()
 {
-    auto *settingsMenu = new QMenu(this);
-    for (const QString &text : {QStringLiteral("设置"), QStringLiteral("分录大全"), QStringLiteral("查询导航"),
-                                QStringLiteral("关于Verdo云财务软件")})
-        connect(settingsMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
-    ui->btnSet->setMenu(settingsMenu);
-    m_ownedObjects.append(settingsMenu);
+    m_view = new VerdoWebView(*m_data, m_siteHosts, this);
+    m_interceptor = new VerdoWebRequestInterceptor(m_data, m_siteHosts, m_view->redirectGuard());
+    m_view->setRequestInterceptor(m_interceptor);
+    fitViewTo(size());
+    ui->webContain->addWidget(m_view);
+
+    m_navigation = new PageNavigation(m_view, m_data, m_siteHosts, m_mainDomainUrl);
+    m_bridge = new JsContext(m_navigation, m_view);
+    m_view->setBridge(m_bridge);
+    connect(m_view, &VerdoWebView::outsidePageRequested, m_navigation, &PageNavigation::openOutside);
 }
 
-void MainWindow::createUserMenu()
+void MainWindow::createParts()
 {
-    // One menu for the whole run, however often pages ask for the user's details again.
-    auto *userMenu = new QMenu(this);
-    for (const QString &text : {QStringLiteral("个人设置"), QStringLiteral("退出登录")})
-        connect(userMenu->addAction(text), &QAction::triggered, this, &MainWindow::SetMenuActionsSlot);
-    ui->btnUserName->setMenu(userMenu);
-    m_ownedObjects.append(userMenu);
+    m_titleStrip = new TitleStrip(this, ui->widgetTitle, {ui->btnMinW, ui->btnMaxW, ui->btnExitW});
+    connect(m_titleStrip, &TitleStrip::maximisedChanged, this, &MainWindow::maximisedChanged);
+
+    m_tray = new WindowTray(this, m_data->m_pSharedMemory);
+    connect(m_titleStrip, &TitleStrip::closeClicked, m_tray, &WindowTray::putAway);
+    connect(m_tray, &WindowTray::academyRequested, ui->toolButtonSchool, &QToolButton::click);
+    connect(m_tray, &WindowTray::helpRequested, ui->toolButtonHelp, &QToolButton::click);
+    connect(m_tray, &WindowTray::downloadsRequested, this, &MainWindow::showDownloads);
+    m_view->downloads().notifier.setTrayIcon(m_tray->icon());
+
+    m_leftMenu = new LeftMenu(ui->leftWidget, ui->leftMenuWidget);
+    connect(m_leftMenu, &LeftMenu::pageRequested, m_navigation, &PageNavigation::openTab);
+    connect(m_leftMenu, &LeftMenu::windowRequested, m_navigation, &PageNavigation::handOff);
+
+    m_accountSets = new AccountSetSelector(ui->comboBox, ui->labelPeriod, m_data);
+    connect(m_accountSets, &AccountSetSelector::noCurrentSet, m_leftMenu, &LeftMenu::hide);
+    connect(m_accountSets, &AccountSetSelector::defaultPageRequested, m_navigation, &PageNavigation::loadDefaultPage);
+
+    m_tips = new PictureTips(this, {ui->toolButtonCustomer, ui->toolButtonGroup, ui->toolButtonDownApp});
+
+    m_menus = new SessionMenus(this, {ui->btnUserName, ui->labelHead, ui->btnSet}, m_data, m_mainDomainUrl);
+    connect(m_menus, &SessionMenus::pageRequested, m_navigation, &PageNavigation::openTab);
+    connect(m_menus, &SessionMenus::signOutRequested, this, &MainWindow::signOut);
+
+    new PageTools(this, m_view, m_data);
+
+    // Above the page, under the title strip and its line.
+    m_connecting = new ConnectingNotice(this);
+    ui->verticalLayoutRight->insertWidget(2, m_connecting);
+}
+
+void MainWindow::wireToolButtons()
+{
+    const auto site = [this](QToolButton *button, const char *siteKey) {
+        connect(button, &QToolButton::clicked, m_navigation,
+                [this, siteKey] { m_navigation->openToolSite(QString::fromLatin1(siteKey)); });
+    };
+    site(ui->toolButtonGuan, "Site.makerSiteUrl");
+    site(ui->toolButtonHelp, "Site.helpUrl");
+    site(ui->toolButtonSchool, "Site.academyUrl");
+    connect(ui->toolButtonDownloads, &QToolButton::clicked, this, &MainWindow::showDownloads);
+}
+
+void MainWindow::attachService(VerdoService *service)
+{
+    connect(m_view, &VerdoWebView::bearerRefused, service, &VerdoService::refreshAfterRefusal);
+    connect(service, &VerdoService::tokenRefreshed, m_view, &VerdoWebView::reloadWithNewToken);
+    connect(m_connecting, &ConnectingNotice::retryClicked, service, &VerdoService::retryNow);
+    connect(m_accountSets, &AccountSetSelector::switchRequested, service, &VerdoService::requestAccountSetSwitching);
+    connect(m_accountSets, &AccountSetSelector::listRequested, service, &VerdoService::requestAccountSetList);
+    m_service = service;
+
+    connect(m_bridge, &JsContext::accountSwitchRequested, service, &VerdoService::requestAccountSetSwitching);
+    connect(m_bridge, &JsContext::menuRequested, service, &VerdoService::requestMenu);
+    connect(m_bridge, &JsContext::accountListRequested, service, &VerdoService::requestAccountSetList);
+    connect(m_bridge, &JsContext::userInfoRequested, service, &VerdoService::requestUserInfo);
+    // The page made the user's first set: the session starts over with it. The server's initialisation is
+    // asked for twice, as the web application expects.
+    connect(m_bridge, &JsContext::initRequested, this, [this, service] {
+        service->requestInitUserAccountSet();
+        service->requestInitUserAccountSet();
+        service->requestAccountSetList();
+        m_navigation->loadDefaultPage();
+        service->requestMenu();
+    });
 }
 
 void MainWindow::setTimings(const Timings &timings)
 {
     m_timings = timings;
-    m_accountListRetry = timings.accountListRetry;
-    m_iconRequests.setTransferTimeout(timings.menuIconTimeoutMs);
-    m_handOffPace = HandOffPace(timings.handOffIntervalMs);
-}
-
-void MainWindow::createWebView()
-{
-    m_pWebView = new VerdoWebView(this);
-    m_pInterceptor = new VerdoWebRequestInterceptor(m_pGlobalData, m_siteHosts, m_pWebView->redirectGuard());
-    m_pWebView->setRequestInterceptor(m_pInterceptor);
-
-    fitViewTo(size());
-    ui->webContain->addWidget(m_pWebView);
+    m_leftMenu->setIconTimeout(timings.menuIconTimeoutMs);
+    m_tray->setShowPollInterval(timings.showPollMs);
+    m_navigation->setHandOffInterval(timings.handOffIntervalMs);
 }
 
 // The view takes the space the window leaves beside the left column and under the title strip, frame
@@ -147,58 +173,20 @@ void MainWindow::fitViewTo(QSize windowSize)
     const QSize space(windowSize.width() - frame.left() - frame.right() - ui->leftWidget->minimumWidth(),
                       windowSize.height() - frame.top() - frame.bottom() - ui->widgetTitle->minimumHeight()
                           - ui->line->minimumHeight());
-    m_pWebView->setMinimumSize(space);
-    m_pWebView->setMaximumSize(2 * space);
+    m_view->setMinimumSize(space);
+    m_view->setMaximumSize(2 * space);
 }
 
-// ---- User display --------------------------------------------------------------------------------------
-
-void MainWindow::showUserInfo()
+void MainWindow::maximisedChanged(bool maximised)
 {
-    ui->btnUserName->setText(m_pGlobalData->m_userInfo.NikeName);
-
-    const QString head = m_pGlobalData->m_userInfo.ExtraData.value(QStringLiteral("HeadImg"));
-    if (!head.isEmpty()) {
-        QPixmap picture;
-        picture.loadFromData(QByteArray::fromBase64(head.toUtf8()));
-        ui->labelHead->clear();
-        ui->labelHead->setPixmap(picture);
-    }
-}
-
-// ---- Window: moving, maximising, keys -------------------------------------------------------------------
-
-void MainWindow::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton) {
-        QDialog::mousePressEvent(event);
+    if (!maximised) {
+        ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
+        fitViewTo(QSize(1366, 731));
         return;
     }
-    event->accept();
-    // The window system moves the window where it can (on Wayland a window cannot place itself); a maximised
-    // window is first restored by the drag below.
-    if (!m_bMaximized && windowHandle() && windowHandle()->startSystemMove())
-        return;
-    m_bLeftPressed = true;
-    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_bLeftPressed) {
-        if (m_bMaximized)
-            on_btnMaxW_clicked();
-        move(event->globalPosition().toPoint() - m_dragOffset);
-        event->accept();
-    }
-    QDialog::mouseMoveEvent(event);
-}
-
-void MainWindow::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_bLeftPressed = false;
-    QDialog::mouseReleaseEvent(event);
+    ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    fitViewTo(QSize(screen->geometry().width(), screen->availableGeometry().height()));
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)
@@ -212,83 +200,77 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void MainWindow::on_btnMinW_clicked()
+void MainWindow::showDownloads()
 {
-    showMinimized();
+    DownloadManagerWidget &list = m_view->downloads();
+    list.showNormal();
+    list.raise();
+    list.activateWindow();
 }
 
-void MainWindow::on_btnMaxW_clicked()
+void MainWindow::showUserInfo()
 {
-    if (m_bMaximized) {
-        showNormal();
-        m_bMaximized = false;
-        ui->horizontalLayout_2->setContentsMargins(1, 1, 1, 1);
-        fitViewTo(QSize(1366, 731));
-    } else {
-        showMaximized();
-        m_bMaximized = true;
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const double screenWidth = screen->geometry().width();
-        const double availableHeight = screen->availableGeometry().height();
-        qCDebug(lcMainWindow) << availableHeight;
-        qCDebug(lcMainWindow) << double(screen->geometry().height());
-        ui->horizontalLayout_2->setContentsMargins(0, 0, 0, 0);
-        fitViewTo(QSize(int(screenWidth), int(availableHeight)));
-    }
-    // The style sheet draws the button as "maximise" or "restore" from this property.
-    ui->btnMaxW->setProperty("maximized", m_bMaximized);
-    const QString action = m_bMaximized ? QStringLiteral("还原") : QStringLiteral("最大化");
-    ui->btnMaxW->setToolTip(action);
-    ui->btnMaxW->setAccessibleName(action);
-    ui->btnMaxW->style()->unpolish(ui->btnMaxW);
-    ui->btnMaxW->style()->polish(ui->btnMaxW);
+    m_menus->showUser();
 }
 
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+void MainWindow::fillAccountSetCombo()
 {
-    if (watched == ui->widgetTitle && event->type() == QEvent::MouseButtonDblClick) {
-        on_btnMaxW_clicked();
-        return true;
-    }
-    tipEvent(watched, event);
-    popUpSubMenuOnEnter(watched, event);
-    return QDialog::eventFilter(watched, event);
+    m_accountSets->fill();
 }
 
-// ---- Settings and user menus ---------------------------------------------------------------------------
-
-void MainWindow::SetMenuActionsSlot()
+void MainWindow::buildLeftMenu()
 {
-    auto *action = qobject_cast<QAction *>(sender());
-    if (!action)
+    m_leftMenu->build(m_data->m_menuRoot);
+    m_accountSets->setEnabled(true);
+}
+
+void MainWindow::refreshAfterAccountSwitch()
+{
+    m_accountSets->switchDone();
+    m_navigation->loadDefaultPage();
+    m_service->requestMenu();
+    m_service->requestAccountSetList();
+}
+
+void MainWindow::accountSwitchFailed()
+{
+    m_accountSets->switchFailed();
+}
+
+void MainWindow::setTipPicture(TipPicture which, const QByteArray &picture)
+{
+    m_tips->setPicture(which, picture);
+}
+
+void MainWindow::showNews()
+{
+    // A timer, not a wait: the window keeps working meanwhile, and the news opens once per run.
+    if (std::exchange(m_newsScheduled, true))
         return;
-    const QString text = action->text();
-    VDMenuItem item;
-    if (text == u"设置") {
-        SettingsSecondVerDialog dialog(m_pGlobalData, this);
-        dialog.exec();
-    } else if (text == u"分录大全") {
-        item.functionName = text;
-        item.url = QStringLiteral("/MasterPages/AccountingEntry.html?1");
-        CreateNewTab(item);
-    } else if (text == u"查询导航") {
-        item.functionName = text;
-        item.url = QStringLiteral("/MasterPages/MessageSearch.htm?1");
-        CreateNewTab(item);
-    } else if (text == u"关于Verdo云财务软件") {
-        AboutDialog dialog(m_pGlobalData);
-        dialog.exec();
-    } else if (text == u"个人设置") {
-        item.functionName = text;
-        item.url = m_mainDomainUrl + QStringLiteral("/Default/PersonalInfo.aspx");
-        CreateNewTab(item);
-    } else if (text == u"退出登录") {
-        signOut();
-    }
+    QTimer::singleShot(m_timings.newsDelayMs, this, [] {
+        auto *news = new NewsAppDialog();
+        news->setAttribute(Qt::WA_DeleteOnClose);
+        news->setAttribute(Qt::WA_QuitOnClose, false);
+        news->show();
+    });
 }
 
-void MainWindow::on_btnUserName_clicked()
+void MainWindow::showConnecting(bool connecting)
 {
-    if (QMenu *menu = ui->btnUserName->menu())
-        menu->exec(ui->btnUserName->mapToGlobal(QPoint(0, ui->btnUserName->height())));
+    m_connecting->setVisible(connecting);
+}
+
+void MainWindow::endSession()
+{
+    qCInfo(lcMainWindow) << "session ended by the server";
+    hide();
+    emit sessionEnded();
+}
+
+void MainWindow::signOut()
+{
+    qCInfo(lcMainWindow) << "signing out";
+    hide();
+    // Whoever signs in next on this computer finds nothing of this user's in the browser.
+    m_view->clearBrowsingData([this] { emit signedOut(); });
 }

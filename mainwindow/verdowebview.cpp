@@ -4,7 +4,7 @@
 #include "globaldata.h"
 #include "jscontext.h"
 #include "logging.h"
-#include "mainwindow.h"
+#include "siterules.h"
 #include "pagenotice.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefevent.h"
@@ -18,11 +18,10 @@
 
 #include <chrono>
 
-VerdoWebView::VerdoWebView(MainWindow *parent)
+VerdoWebView::VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts, QWidget *parent)
     : QCefView(parent)
-    , m_pWindow(parent)
-    , jsContext(new JsContext(parent))
-    , m_hosts(parent->siteHosts())
+    , m_data(globalData)
+    , m_hosts(hosts)
     , m_redirects(m_hosts)
     , m_notice(new PageNotice(this))
 {
@@ -52,11 +51,6 @@ QIcon VerdoWebView::favIcon() const
     if (loadProgress > 99)
         return loaded;
     return loading;
-}
-
-void VerdoWebView::openWindow(const QString &url)
-{
-    jsContext->openWindow(url);
 }
 
 void VerdoWebView::onLoadStart()
@@ -195,7 +189,7 @@ void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
         downloadManager.addRefusedDownload(item);
         return;
     }
-    downloadManager.downloadFolder = m_pWindow->globalData()->m_downloadFolder;
+    downloadManager.downloadFolder = m_data.m_downloadFolder;
     downloadManager.addDownload(item);
 }
 
@@ -246,7 +240,7 @@ bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGe
     const bool web = url.scheme() == u"http" || url.scheme() == u"https";
     if (isMainFrame && web && !m_hosts.isTrusted(url)) {
         qCDebug(lcBrowser).noquote() << "opening outside the client:" << url.host();
-        m_pWindow->openInSystemBrowser(url.toString());
+        emit outsidePageRequested(url.toString());
         return false;
     }
     if (!isRedirect)
@@ -279,7 +273,7 @@ void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
     if (const QUrl link = contextLinkUrl(); link.isValid()) {
         menu->addSeparator();
         connect(menu->addAction(QStringLiteral("在浏览器中打开链接")), &QAction::triggered, this,
-                [this, link] { m_pWindow->openInSystemBrowser(link.toString()); });
+                [this, link] { emit outsidePageRequested(link.toString()); });
     }
     menu->popup(event->globalPos());
 }

@@ -8,8 +8,8 @@
 
 #include <QIcon>
 
+class GlobalData;
 class JsContext;
-class MainWindow;
 class PageNotice;
 class SiteHosts;
 
@@ -23,11 +23,13 @@ class VerdoWebView final : public QCefView
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VerdoWebView)
 public:
-    explicit VerdoWebView(MainWindow *parent);
+    // Downloads go to the download folder of globalData's settings.
+    VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts, QWidget *parent);
     ~VerdoWebView() override;
 
+    // The bridge calls of the service's pages go to bridge.
+    void setBridge(JsContext *bridge) { jsContext = bridge; }
     QIcon favIcon() const;
-    void openWindow(const QString &url);
     int loadState() const { return loadProgress; }
     DownloadManagerWidget &downloads() { return downloadManager; }
     // Fed by the request interceptor with the navigation legs of this view's page.
@@ -36,10 +38,6 @@ public:
     // Runs a script of the window's in the page, or, while the view has no page, as soon as it has one again.
     void runPageScript(const QString &code, const QString &scriptUrl);
 
-    // A page that could not be reached is tried again after these delays, and at once when the network comes
-    // back where the platform reports it; tests may shorten them.
-    static constexpr Backoff reloadRetryPolicy{2000, 2, 60000, Backoff::unlimited};
-    void setReloadRetry(const Backoff &policy) { m_reloadRetry = policy; }
     // Which downloads the page may start without the user's click; tests may lengthen its interval.
     void setDownloadGate(const DownloadGate &gate) { m_downloadGate = gate; }
 
@@ -50,6 +48,8 @@ signals:
     void favIconChanged(const QIcon &icon);
     // The server refused the bearer for the service's page in the top frame (401).
     void bearerRefused();
+    // A page of another site, for the desktop's browser.
+    void outsidePageRequested(const QString &url);
     void updateDownloadProgress();
 
 protected slots:
@@ -75,8 +75,8 @@ private:
     void scheduleRetry();
 
     int loadProgress = 0;
-    MainWindow *m_pWindow;
-    JsContext *jsContext;
+    const GlobalData &m_data;
+    JsContext *jsContext = nullptr;
     DownloadManagerWidget downloadManager;
     DownloadGate m_downloadGate;
     const SiteHosts &m_hosts;
@@ -89,6 +89,8 @@ private:
     enum class Refusal { None, WaitingForToken, Reloaded };
     Refusal m_refusal = Refusal::None;
     QUrl m_failedUrl;
-    Backoff m_reloadRetry = reloadRetryPolicy;
+    // A page that could not be reached is tried again at a growing distance, and at once when the network
+    // comes back where the platform reports it.
+    Backoff m_reloadRetry = RetryPolicies::current().pageReload;
     QList<std::pair<QString, QString>> m_waitingScripts; // code, script address
 };

@@ -104,15 +104,16 @@ private slots:
         tip.m_pAnchor = anchor;
         QImage picture(30, 30, QImage::Format_RGB32);
         picture.fill(Qt::red);
-        QBuffer png(&tip.m_imageData2);
+        QByteArray pictureData;
+        QBuffer png(&pictureData);
         png.open(QIODevice::WriteOnly);
         picture.save(&png, "PNG");
 
         auto *label = tip.findChild<QLabel *>("labelImg");
-        tip.showImage1(); // empty slot: an empty 140 x 159 area
+        tip.showImage({}); // no picture yet: an empty 140 x 159 area
         QVERIFY(label->pixmap().isNull());
         QCOMPARE(label->size(), QSize(140, 159));
-        tip.showImage2();
+        tip.showImage(pictureData);
         QCOMPARE(label->pixmap().size(), QSize(30, 30));
 
         tip.move(anchor->mapToGlobal(QPoint(0, anchor->height() + 3)));

@@ -20,10 +20,12 @@
 struct Session
 {
     // prepare puts faults in place before the first request goes out.
-    explicit Session(const QString &mobile = "13800000000", const std::function<void(SandboxServer &)> &prepare = {})
+    explicit Session(const QString &mobile = "13800000000", const std::function<void(SandboxServer &)> &prepare = {},
+                     const RetryPolicies &policies = quickPolicies())
         : data(fixture.dataDir())
         , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
     {
+        RetryPolicies::set(policies);
         signIn(fixture.server, data, mobile);
         segment.create(1);
         data.m_pSharedMemory = &segment;
@@ -31,18 +33,22 @@ struct Session
         window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
         window->attachService(service.get());
-        if (prepare) {
-            service->setSessionRetry(Backoff(100, 2, 400, Backoff::unlimited));
+        if (prepare)
             prepare(fixture.server);
-        }
         service->start();
         window->show();
+    }
+    // The product's retry policies, with the session's data asked for again quickly.
+    static RetryPolicies quickPolicies()
+    {
+        RetryPolicies policies;
+        policies.sessionData = Backoff(100, 2, 400, Backoff::unlimited);
+        return policies;
     }
     // The product's waits, with the retries and the show-request poll made short.
     static MainWindow::Timings shortTimings()
     {
         MainWindow::Timings timings;
-        timings.accountListRetry = Backoff(20, 2, 200, Backoff::unlimited);
         timings.showPollMs = 20;
         timings.handOffIntervalMs = 0;
         return timings;

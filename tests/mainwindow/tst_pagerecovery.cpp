@@ -30,10 +30,11 @@ private slots:
     void unreachablePageSaysSoAndComesBack()
     {
         QFETCH(bool, byItself);
-        Session s;
+        RetryPolicies policies = Session::quickPolicies();
+        policies.pageReload = Backoff(byItself ? 200 : 600000, 1, 600000, Backoff::unlimited);
+        Session s("13800000000", {}, policies);
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         QTRY_VERIFY(s.menuButton("报表"));
-        s.window->webView()->setReloadRetry(Backoff(byItself ? 200 : 600000, 1, 600000, Backoff::unlimited));
         Fault drop = Fault::drop();
         drop.times = 0;
         s.fixture.server.queueFault("/App/ClientDefault.aspx", drop);

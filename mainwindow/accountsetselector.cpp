@@ -1,0 +1,103 @@
+#include "accountsetselector.h"
+
+#include "globaldata.h"
+#include "logging.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+AccountSetSelector::AccountSetSelector(QComboBox *sets, QLabel *period, GlobalData *globalData)
+    : QObject(sets)
+    , m_sets(sets)
+    , m_period(period)
+    , m_data(globalData)
+{
+    sets->setItemDelegate(new QStyledItemDelegate(sets));
+    sets->setCurrentIndex(-1);
+    // The year and month are the server's text: never rendered as markup.
+    period->setTextFormat(Qt::PlainText);
+    connect(sets, &QComboBox::currentIndexChanged, this, &AccountSetSelector::chosen);
+    m_listRetryTimer.setSingleShot(true);
+    connect(&m_listRetryTimer, &QTimer::timeout, this, &AccountSetSelector::listRequested);
+}
+
+void AccountSetSelector::fill()
+{
+    AccountSetList &sets = m_data->m_lMAccountSetList;
+    if (!isEncryptedIdPresent(m_data->m_encryptASID)) {
+        emit noCurrentSet();
+        m_sets->clear();
+        sets.AccountList.append({0, QStringLiteral("当前没有账套"), 0});
+        m_sets->addItem(QStringLiteral("当前没有账套"), 0);
+        m_sets->setCurrentIndex(0);
+        return;
+    }
+
+    int selected = 0;
+    {
+        const QSignalBlocker quiet(m_sets);
+        m_sets->setCurrentIndex(-1);
+        m_sets->clear();
+        for (int i = 0; i < sets.AccountList.size(); ++i) {
+            const AccountSetInfo &set = sets.AccountList.at(i);
+            m_sets->addItem(set.ASName, set.ASID);
+            if (set.ASID == sets.CurrentASID)
+                selected = i;
+        }
+    }
+    if (sets.CurrentASID < 1) {
+        // The server has no current set yet: ask again, spaced out, instead of at once without end.
+        emit noCurrentSet();
+        m_listRetryTimer.start(m_listRetry.nextDelay());
+        return;
+    }
+    m_listRetry.reset();
+    m_period->setText(QStringLiteral("%1年%2月").arg(sets.CurrentYear, sets.CurrentMonth));
+    m_sets->setCurrentIndex(selected);
+    if (m_firstFill) {
+        m_firstFill = false;
+        m_data->m_switchASID = sets.CurrentASID;
+        emit switchRequested(sets.CurrentASID);
+    }
+}
+
+void AccountSetSelector::chosen(int index)
+{
+    if (index == -1)
+        return;
+    const int id = m_sets->itemData(index).toInt();
+    if (id == 0) {
+        emit defaultPageRequested();
+        return;
+    }
+    qCDebug(lcMainWindow) << "account set chosen:" << id << "current:" << m_data->m_lMAccountSetList.CurrentASID;
+    if (m_data->m_switchASID != 0 && id == m_data->m_lMAccountSetList.CurrentASID)
+        return;
+    m_data->m_switchASID = id;
+    m_firstFill = false;
+    m_sets->setEnabled(false);
+    emit switchRequested(id);
+}
+
+void AccountSetSelector::switchDone()
+{
+    m_sets->setEnabled(true);
+}
+
+void AccountSetSelector::switchFailed()
+{
+    // The server still has the set it had: show that one, and let the user choose again.
+    const int index = m_sets->findData(m_data->m_lMAccountSetList.CurrentASID);
+    if (index >= 0) {
+        const QSignalBlocker quiet(m_sets);
+        m_sets->setCurrentIndex(index);
+    }
+    m_sets->setEnabled(true);
+}
+
+void AccountSetSelector::setEnabled(bool enabled)
+{
+    m_sets->setEnabled(enabled);
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "backoff.h"
+
+#include <QObject>
+#include <QTimer>
+
+class GlobalData;
+class QComboBox;
+class QLabel;
+
+// The account-set selector in the title strip and the period beside it: the list from the server, the switch
+// to the set the user picks, and asking for the list again while the server has no current set.
+class AccountSetSelector final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountSetSelector)
+public:
+    AccountSetSelector(QComboBox *sets, QLabel *period, GlobalData *globalData);
+
+    // Shows the list the service has read into GlobalData.
+    void fill();
+    // The switch went through, or failed with the server keeping the set it had; either way the user may
+    // choose again.
+    void switchDone();
+    void switchFailed();
+    void setEnabled(bool enabled);
+
+signals:
+    void switchRequested(int asid);
+    void listRequested();
+    // The server has no current set for the user: the menu has nothing to show.
+    void noCurrentSet();
+    // The entry that says there is no set was chosen: the page for making one.
+    void defaultPageRequested();
+
+private:
+    void chosen(int index);
+
+    QComboBox *m_sets;
+    QLabel *m_period;
+    GlobalData *m_data;
+    bool m_firstFill = true;
+    Backoff m_listRetry = RetryPolicies::current().sessionData;
+    QTimer m_listRetryTimer;
+};

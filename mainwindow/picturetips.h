@@ -1,0 +1,43 @@
+#pragma once
+
+#include "imgtipform.h"
+#include "sessionview.h"
+
+#include <QObject>
+
+class QToolButton;
+
+// The service's pictures (its QR code, the group's and the app's), each shown under its title-strip button
+// while the pointer rests on the button.
+class PictureTips final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PictureTips)
+public:
+    struct Buttons
+    {
+        QToolButton *serviceQr;
+        QToolButton *weChat;
+        QToolButton *appQr;
+    };
+    // The pop-ups belong to window: Wayland places a pop-up only relative to its parent.
+    PictureTips(QWidget *window, const Buttons &buttons);
+
+    void setPicture(SessionView::TipPicture which, const QByteArray &picture);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Tip
+    {
+        QToolButton *button;
+        ImgTipForm *form;
+        QByteArray picture;
+    };
+    Tip *tipFor(const QObject *button);
+    void show(Tip &tip);
+
+    QWidget *m_window;
+    Tip m_tips[3];
+};
