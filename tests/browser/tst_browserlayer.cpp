@@ -189,17 +189,17 @@ class TestBrowserLayer : public QObject
 
 private slots:
     void initTestCase();
-    void loadNotifications_data();
-    void loadNotifications();
+    void loadStartEndAndErrorAreReported_data();
+    void loadStartEndAndErrorAreReported();
     void bridgeReachesViewFromPageAndFrames();
     void broadcastReachesListeners();
     void settingsReachTheEngine();
     void interceptorSeesAndChangesRequests();
     void refusedBearerIsReported_data();
     void refusedBearerIsReported();
-    void downloads_data();
-    void downloads();
-    void navigationAndUserInput();
+    void downloadIsSavedOrCancelledWhereTheViewSays_data();
+    void downloadIsSavedOrCancelledWhereTheViewSays();
+    void viewBlocksNavigationsAndTracksUserInput();
 
 private:
     QString address(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
@@ -305,7 +305,7 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QCefSetting::setCachePath(m_cacheDir.path());
 }
 
-void TestBrowserLayer::loadNotifications_data()
+void TestBrowserLayer::loadStartEndAndErrorAreReported_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QStringList>("events");
@@ -321,7 +321,7 @@ void TestBrowserLayer::loadNotifications_data()
                                         << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
 }
 
-void TestBrowserLayer::loadNotifications()
+void TestBrowserLayer::loadStartEndAndErrorAreReported()
 {
     QFETCH(QString, url);
     QFETCH(QStringList, events);
@@ -491,7 +491,7 @@ void TestBrowserLayer::refusedBearerIsReported()
         QCOMPARE(refusals.first().first().toUrl(), QUrl(url));
 }
 
-void TestBrowserLayer::downloads_data()
+void TestBrowserLayer::downloadIsSavedOrCancelledWhereTheViewSays_data()
 {
     QTest::addColumn<bool>("choosePath");
     QTest::addColumn<int>("finalState");
@@ -500,7 +500,7 @@ void TestBrowserLayer::downloads_data()
     QTest::newRow("no path: cancelled") << false << 1;
 }
 
-void TestBrowserLayer::downloads()
+void TestBrowserLayer::downloadIsSavedOrCancelledWhereTheViewSays()
 {
     QFETCH(bool, choosePath);
     QFETCH(int, finalState);
@@ -536,7 +536,7 @@ void TestBrowserLayer::downloads()
     QCOMPARE(QFileInfo(target).size(), choosePath ? downloadSize : 0);
 }
 
-void TestBrowserLayer::navigationAndUserInput()
+void TestBrowserLayer::viewBlocksNavigationsAndTracksUserInput()
 {
     ObservedView view;
     view.blockedPath = "/blocked";

@@ -44,7 +44,7 @@ private slots:
         QFile::remove(autostartEntry());
     }
 
-    void buttons_data()
+    void okAppliesTheChoicesAndCancelDropsThem_data()
     {
         QTest::addColumn<bool>("before");
         QTest::addColumn<QString>("button");
@@ -56,7 +56,7 @@ private slots:
     }
 
     // Both boxes are toggled, then the button is clicked.
-    void buttons()
+    void okAppliesTheChoicesAndCancelDropsThem()
     {
         QFETCH(bool, before);
         QFETCH(QString, button);

@@ -91,7 +91,7 @@ private slots:
         QCOMPARE(box.pos(), start + QPoint(40, 30));
     }
 
-    void imageTipShowsItsSlotAndHidesOffAnchor()
+    void imageTipShowsItsPictureAndHidesOffItsAnchor()
     {
         QWidget window;
         window.resize(400, 300);

@@ -137,8 +137,8 @@ class TestDownloads : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void formatBytes_data();
-    void formatBytes();
+    void sizesReadInBinaryUnitsAndTheLocale_data();
+    void sizesReadInBinaryUnitsAndTheLocale();
     void progressTexts_data();
     void progressTexts();
     void downloadCompletes_data();
@@ -201,7 +201,7 @@ void TestDownloads::saveIntoTestFolder(DownloadManagerWidget &manager)
     };
 }
 
-void TestDownloads::formatBytes_data()
+void TestDownloads::sizesReadInBinaryUnitsAndTheLocale_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<double>("bytes");

@@ -48,7 +48,10 @@ void reportLook(const QString &folder)
     Session s;
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(s.find<QPushButton>("btnUserName")->text(), QString("演示用户"), 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(s.find<QWidget>("leftMenuWidget")->isVisible(), 20000);
+    // The menu's column is on the screen before the server's menu has come: wait for its buttons.
+    QTRY_VERIFY_WITH_TIMEOUT(s.find<QWidget>("leftMenuWidget")->isVisible()
+                                 && !s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>().isEmpty(),
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(s.find<QComboBox>("comboBox")->count() > 0, 20000);
     QTest::qWait(200);
 
@@ -136,7 +139,7 @@ private slots:
         s.screenshot("signed-in");
     }
 
-    void titleStripTipsAndMaximise()
+    void titleStripShowsTipsMaximisesAndDrags()
     {
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
@@ -215,7 +218,7 @@ private slots:
             PageProbe::tabs(s.view()).contains("查凭证|" + s.domain() + "/Voucher/VoucherList.aspx?appasid=" + id));
     }
 
-    void bridgeCallsFromThePage()
+    void bridgeOpensTabsAndWindowsWithSafeArguments()
     {
         Session s;
         UrlRecorder browser;
@@ -244,7 +247,7 @@ private slots:
         QTRY_VERIFY(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size() > loads);
     }
 
-    void everyBridgeMethodReachesItsSlot()
+    void everyBridgeMethodReachesTheSession()
     {
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
@@ -442,7 +445,7 @@ private slots:
         QTRY_VERIFY(buttons.last()->visibleRegion().boundingRect().height() > 0);
     }
 
-    void userWithoutAccountSet()
+    void userWithoutAccountSetIsLedToMakeOne()
     {
         Session s("13900000000");
         auto *combo = s.find<QComboBox>("comboBox");
