@@ -9,6 +9,31 @@ JsContext::JsContext(PageNavigation *navigation, QObject *parent)
 {
 }
 
+void JsContext::invoke(const QString &method, const QVariantList &arguments)
+{
+    const auto arg = [&arguments](int i) { return i < arguments.size() ? arguments.at(i).toString() : QString(); };
+    if (method == u"createNewTab")
+        createNewTab(arg(0), arg(1));
+    else if (method == u"showMenuMask")
+        showMenuMask(arg(0));
+    else if (method == u"openWindow")
+        openWindow(arg(0));
+    else if (method == u"loadTopAccounstInfo")
+        loadTopAccounstInfo();
+    else if (method == u"loadMenu")
+        loadMenu();
+    else if (method == u"receiveText")
+        receiveText(arg(0));
+    else if (method == u"init")
+        init();
+    else if (method == u"setSelectedAccount")
+        setSelectedAccount(arg(0));
+    else if (method == u"closeTab")
+        closeTab(arg(0), arg(1));
+    else if (method == u"loadTopUserInfo")
+        loadTopUserInfo();
+}
+
 void JsContext::receiveText(const QString &text)
 {
     qCDebug(lcBrowser).noquote() << "receiveText" << text;

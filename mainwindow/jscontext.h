@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QVariantList>
 
 class PageNavigation;
 
@@ -12,6 +13,10 @@ class JsContext final : public QObject
     Q_DISABLE_COPY_MOVE(JsContext)
 public:
     JsContext(PageNavigation *navigation, QObject *parent);
+
+    // Runs the slot a bridge call names; a call with fewer arguments than its slot reads gets empty text for
+    // the missing ones, and an unknown name does nothing.
+    void invoke(const QString &method, const QVariantList &arguments);
 
 public slots:
     void receiveText(const QString &text);

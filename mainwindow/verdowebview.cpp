@@ -208,28 +208,7 @@ void VerdoWebView::onInvokeMethodNotify(int browserId, int frameId, const QStrin
                                        << invokingFrameUrl().host();
         return;
     }
-    // A call with fewer arguments than its method reads gets empty text for the missing ones.
-    const auto arg = [&arguments](int i) { return i < arguments.size() ? arguments.at(i).toString() : QString(); };
-    if (method == u"createNewTab")
-        jsContext->createNewTab(arg(0), arg(1));
-    else if (method == u"showMenuMask")
-        jsContext->showMenuMask(arg(0));
-    else if (method == u"openWindow")
-        jsContext->openWindow(arg(0));
-    else if (method == u"loadTopAccounstInfo")
-        jsContext->loadTopAccounstInfo();
-    else if (method == u"loadMenu")
-        jsContext->loadMenu();
-    else if (method == u"receiveText")
-        jsContext->receiveText(arg(0));
-    else if (method == u"init")
-        jsContext->init();
-    else if (method == u"setSelectedAccount")
-        jsContext->setSelectedAccount(arg(0));
-    else if (method == u"closeTab")
-        jsContext->closeTab(arg(0), arg(1));
-    else if (method == u"loadTopUserInfo")
-        jsContext->loadTopUserInfo();
+    jsContext->invoke(method, arguments);
 }
 
 bool VerdoWebView::onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect)

@@ -215,7 +215,7 @@ void TestDownloads::sizesReadInBinaryUnitsAndTheLocale_data()
     QTest::newRow("localised") << "de_DE" << 1536.0 << "1,50 KiB";
 }
 
-void TestDownloads::formatBytes()
+void TestDownloads::sizesReadInBinaryUnitsAndTheLocale()
 {
     QFETCH(QString, locale);
     QFETCH(double, bytes);
