@@ -54,6 +54,14 @@ QString cacheDir()
     return isPortable(program) ? program : ensured(perUser(QStandardPaths::CacheLocation));
 }
 
+QString stateDir()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return ensured(base + QStringLiteral("/VerdoClientAcc"));
+}
+
 QString settingsIniPath()
 {
     return programDir() + QStringLiteral("/settings.ini");

@@ -14,6 +14,9 @@ bool isPortable(const QString &programDir);
 QString dataDir();
 // "browserCache" and "Tmp": the program's folder, or $XDG_CACHE_HOME/VerdoClientAcc.
 QString cacheDir();
+// The window's state between runs: $XDG_STATE_HOME/VerdoClientAcc (~/.local/state/VerdoClientAcc), also for a
+// copy that keeps its other files beside itself: where a window was is the user's, not the copy's.
+QString stateDir();
 QString settingsIniPath();
 QString updaterPath();
 QString browserCacheDir();

@@ -78,6 +78,8 @@ signals:
     // Ctrl and the wheel over the page: steps > 0 asks to zoom in, < 0 to zoom out. The page does not zoom by
     // itself.
     void zoomRequested(int steps);
+    // The page entered (on) or left full screen, by requestFullscreen() and exitFullscreen() or Esc.
+    void fullScreenRequested(bool on);
     // The top frame's load of url was answered that the bearer token is not valid ("WWW-Authenticate: Bearer
     // ... error="invalid_token""); whether that load carried one is for the request interceptor's owner to
     // know. Qt WebEngine reports a load's response headers from 6.6 on; with an older one this never fires.

@@ -1,4 +1,4 @@
-// QCefView: the page tools of a desktop browser (reload, zoom, find, print, edit commands).
+// QCefView: the page tools of a desktop browser (reload, zoom, find, print, edit commands, full screen).
 #include "qcefview.h"
 
 #include "browserpage.h"
@@ -6,6 +6,8 @@
 #include <QChildEvent>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFindTextResult>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
@@ -17,6 +19,12 @@ void QCefView::connectPageTools()
         emit findFinished(result.activeMatch(), result.numberOfMatches());
     });
     connect(m_view, &QWebEngineView::printFinished, this, &QCefView::printFinished);
+    // A page's requestFullscreen() is granted; the window around the view decides how it fills the screen.
+    m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        request.accept();
+        emit fullScreenRequested(request.toggleOn());
+    });
     // The wheel reaches the engine's render widget, which the view creates (and may replace) as a child.
     m_view->installEventFilter(this);
 }

@@ -19,8 +19,10 @@
 #include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
+#include "windowplacement.h"
 #include "windowtray.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
@@ -62,10 +64,14 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     createWebView();
     createParts();
     wireToolButtons();
+    m_placement = new WindowPlacement(this, AppPaths::stateDir() + QStringLiteral("/mainwindow.ini"));
+    m_placement->restore();
 }
 
 MainWindow::~MainWindow()
 {
+    if (isVisible())
+        m_placement->save();
     // The view before the form: its page and its download list go first.
     delete m_view;
     delete m_interceptor;
@@ -92,6 +98,7 @@ void MainWindow::createParts()
 {
     m_titleStrip = new TitleStrip(this, ui->widgetTitle, {ui->btnMinW, ui->btnMaxW, ui->btnExitW});
     connect(m_titleStrip, &TitleStrip::maximisedChanged, this, &MainWindow::maximisedChanged);
+    connect(m_view, &QCefView::fullScreenRequested, m_titleStrip, &TitleStrip::setPageFullScreen);
 
     m_tray = new WindowTray(this, m_data->m_pSharedMemory);
     connect(m_titleStrip, &TitleStrip::closeClicked, m_tray, &WindowTray::putAway);
@@ -198,6 +205,12 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    m_tray->putAway();
 }
 
 void MainWindow::showDownloads()

@@ -18,6 +18,7 @@ class TitleStrip;
 class VerdoService;
 class VerdoWebView;
 class VerdoWebRequestInterceptor;
+class WindowPlacement;
 class WindowTray;
 
 namespace Ui {
@@ -27,7 +28,7 @@ class MainWindow;
 // The frameless window of a signed-in session: the web application in one browser view, with native chrome
 // around it. Each concern is a part of its own, which the window builds from its form and wires: the title
 // strip, the left menu, the account-set selector, the picture tips, the tray, the page tools, the connecting
-// notice, the user's menus and the page navigation. What the session service reports goes to the parts.
+// notice, the user's menus, the page navigation and the window's placement. What the session service reports goes to the parts.
 class MainWindow final : public QDialog, public SessionView
 {
     Q_OBJECT
@@ -75,6 +76,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The window manager's close (Alt+F4) puts the window away as the title strip's close button does; the
+    // tray menu's "退出" ends the program.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createWebView();
@@ -103,4 +107,5 @@ private:
     WindowTray *m_tray = nullptr;
     ConnectingNotice *m_connecting = nullptr;
     SessionMenus *m_menus = nullptr;
+    WindowPlacement *m_placement = nullptr;
 };

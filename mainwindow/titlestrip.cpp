@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 
 TitleStrip::TitleStrip(QWidget *window, QWidget *strip, const Buttons &buttons)
@@ -16,21 +17,42 @@ TitleStrip::TitleStrip(QWidget *window, QWidget *strip, const Buttons &buttons)
     connect(buttons.minimise, &QPushButton::clicked, window, &QWidget::showMinimized);
     connect(buttons.maximise, &QPushButton::clicked, this, &TitleStrip::toggleMaximised);
     connect(buttons.close, &QPushButton::clicked, this, &TitleStrip::closeClicked);
+    connect(new QShortcut(QKeySequence(Qt::Key_F11), window), &QShortcut::activated, this,
+            &TitleStrip::toggleFullScreen);
 }
 
 void TitleStrip::toggleMaximised()
 {
-    m_maximised = !m_maximised;
-    if (m_maximised)
+    if (m_window->isMaximized())
+        m_window->showNormal();
+    else
+        m_window->showMaximized();
+}
+
+void TitleStrip::toggleFullScreen()
+{
+    setPageFullScreen(!m_window->isFullScreen());
+}
+
+void TitleStrip::setPageFullScreen(bool on)
+{
+    if (on == m_window->isFullScreen())
+        return;
+    if (on)
+        m_window->showFullScreen();
+    else if (m_maximised)
         m_window->showMaximized();
     else
         m_window->showNormal();
-    showMaximiseAction();
-    emit maximisedChanged(m_maximised);
 }
 
-void TitleStrip::showMaximiseAction()
+// However the state changed (the buttons, the window manager, a restored placement), the button and the
+// layout follow it. Full screen keeps the state it left.
+void TitleStrip::stateChanged()
 {
+    if (m_window->isFullScreen() || m_window->isMaximized() == m_maximised)
+        return;
+    m_maximised = m_window->isMaximized();
     QPushButton *button = m_buttons.maximise;
     // The style sheet draws the button as "maximise" or "restore" from this property.
     button->setProperty("maximized", m_maximised);
@@ -39,6 +61,7 @@ void TitleStrip::showMaximiseAction()
     button->setAccessibleName(action);
     button->style()->unpolish(button);
     button->style()->polish(button);
+    emit maximisedChanged(m_maximised);
 }
 
 bool TitleStrip::eventFilter(QObject *watched, QEvent *event)
@@ -50,6 +73,9 @@ bool TitleStrip::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_window)
         return false;
     switch (event->type()) {
+    case QEvent::WindowStateChange:
+        stateChanged();
+        return false;
     case QEvent::MouseButtonPress:
         // The window system moves the window where it can (on Wayland a window cannot place itself); a
         // maximised window is dragged by us, so that the first move restores it.

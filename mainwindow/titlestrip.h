@@ -7,8 +7,9 @@
 class QPushButton;
 class QWidget;
 
-// The frameless window's title strip: dragging the window (a maximised one is restored by the drag), a double
-// click that maximises or restores it, and the minimise, maximise and close buttons.
+// The frameless window's title strip and the window's states: dragging the window (a maximised one is restored
+// by the drag), a double click that maximises or restores it, the minimise, maximise and close buttons, and
+// full screen by F11 or at the page's request.
 class TitleStrip final : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,10 @@ public:
     // Presses the window's children leave unused reach the window itself and drag it, as on the strip.
     TitleStrip(QWidget *window, QWidget *strip, const Buttons &buttons);
 
-    bool isMaximised() const { return m_maximised; }
     void toggleMaximised();
+    void toggleFullScreen();
+    // The page asked for full screen (on) or to leave it.
+    void setPageFullScreen(bool on);
 
 signals:
     void maximisedChanged(bool maximised);
@@ -35,7 +38,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showMaximiseAction();
+    void stateChanged();
 
     QWidget *m_window;
     QWidget *m_strip;

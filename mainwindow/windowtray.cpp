@@ -93,6 +93,6 @@ void WindowTray::bringBack()
 void WindowTray::quit()
 {
     m_showPoll.stop();
-    m_window->close();
+    m_window->hide();
     QCoreApplication::exit(0);
 }

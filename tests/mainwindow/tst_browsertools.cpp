@@ -196,6 +196,31 @@ private slots:
                                  20000);
     }
 
+    void fullScreenByF11AndAtThePagesRequest()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        focusFieldInFrame(s);
+        press(s, Qt::Key_F11);
+        QTRY_VERIFY(s.window->isFullScreen());
+        press(s, Qt::Key_F11);
+        QTRY_VERIFY(!s.window->isFullScreen());
+
+        // The page may ask for full screen only from the user's click.
+        PageProbe::evaluate(s.view(), R"(
+            var b = document.body.appendChild(document.createElement('button'));
+            b.id = 'fullScreen';
+            b.style = 'position: fixed; left: 0; top: 0; width: 200px; height: 100px; z-index: 99999';
+            b.onclick = function () { document.documentElement.requestFullscreen(); };
+            true)");
+        QTest::mouseClick(pageInput(s), Qt::LeftButton, {}, centreOf(s, "#fullScreen"));
+        QTRY_VERIFY(s.window->isFullScreen());
+        QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.fullscreenElement !== null").toBool());
+        PageProbe::evaluate(s.view(), "document.exitFullscreen(); true");
+        QTRY_VERIFY(!s.window->isFullScreen());
+        QVERIFY(!s.window->isMaximized());
+    }
+
     void printSavesAsPdf()
     {
         Session s;

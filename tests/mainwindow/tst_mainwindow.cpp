@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QProcess>
@@ -471,15 +472,31 @@ private slots:
         QVERIFY(s.window->isVisible());
     }
 
+    // The title strip's close button and the window manager's close (Alt+F4) put the window away alike.
+    static void closeBy(const Session &s, const QString &way)
+    {
+        if (way == "window manager")
+            s.window->close();
+        else
+            QTest::mouseClick(s.find<QPushButton>(qPrintable(way)), Qt::LeftButton);
+    }
+
+    void hiddenWindowComesBackOnAShowRequest_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close button") << "btnExitW";
+        QTest::newRow("window manager's close") << "window manager";
+    }
     void hiddenWindowComesBackOnAShowRequest()
     {
+        QFETCH(QString, way);
         TrayHost tray;
         QVERIFY(tray.isReady());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         // A request left while the window was visible is forgotten at the next hide.
         SingleInstance::requestShow(&s.segment);
-        QTest::mouseClick(s.find<QPushButton>("btnExitW"), Qt::LeftButton);
+        closeBy(s, way);
         QVERIFY(s.window->isHidden());
         QVERIFY(!SingleInstance::isShowRequested(&s.segment));
 
@@ -490,18 +507,19 @@ private slots:
 
     void withoutATrayClosingMinimises_data()
     {
-        QTest::addColumn<bool>("closeButton");
-        QTest::newRow("close button") << true;
-        QTest::newRow("minimise button") << false;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close button") << "btnExitW";
+        QTest::newRow("window manager's close") << "window manager";
+        QTest::newRow("minimise button") << "btnMinW";
     }
     void withoutATrayClosingMinimises()
     {
-        QFETCH(bool, closeButton);
+        QFETCH(QString, way);
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         SingleInstance::requestShow(&s.segment); // left while the window was on the screen: forgotten
-        QTest::mouseClick(s.find<QPushButton>(closeButton ? "btnExitW" : "btnMinW"), Qt::LeftButton);
+        closeBy(s, way);
         QVERIFY(s.window->isMinimized());
         QVERIFY(!s.window->isHidden());
         QVERIFY(!SingleInstance::isShowRequested(&s.segment));
@@ -511,6 +529,44 @@ private slots:
         SingleInstance::requestShow(&s.segment); // what a second start writes
         QTRY_VERIFY(!s.window->isMinimized());
         QVERIFY(s.window->isVisible());
+    }
+
+    void windowKeepsItsPlaceAcrossRuns_data()
+    {
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("moved and resized") << QRect(40, 30, 1450, 850) << false;
+        QTest::newRow("maximised") << QRect(40, 30, 1450, 850) << true;
+        QTest::newRow("off every screen") << QRect(5000, 4000, 1100, 700) << false;
+    }
+    void windowKeepsItsPlaceAcrossRuns()
+    {
+        QFETCH(QRect, placed);
+        QFETCH(bool, maximised);
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        s.window->setGeometry(placed);
+        if (maximised)
+            QTest::mouseClick(s.find<QPushButton>("btnMaxW"), Qt::LeftButton);
+        QTRY_VERIFY(s.window->isMaximized() == maximised);
+        s.window->hide(); // the place is saved whenever the window leaves the screen
+        // In a state file of the program's own: the settings file's keys are shared with other clients.
+        QVERIFY(QFileInfo::exists(qEnvironmentVariable("XDG_STATE_HOME") + "/VerdoClientAcc/mainwindow.ini"));
+        QVERIFY(!s.fixture.readSettings().contains("geometry"));
+
+        MainWindow nextRun(&s.data);
+        nextRun.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&nextRun));
+        QCOMPARE(nextRun.isMaximized(), maximised);
+        const QRect available = nextRun.screen()->availableGeometry();
+        if (!available.intersects(placed)) {
+            QVERIFY(available.contains(nextRun.geometry().topLeft()));
+        } else if (!maximised) {
+            QCOMPARE(nextRun.geometry(), placed);
+        } else {
+            QTest::mouseClick(nextRun.findChild<QPushButton *>("btnMaxW"), Qt::LeftButton);
+            QTRY_COMPARE(nextRun.geometry(), placed);
+        }
     }
 
     void downloadListComesBack_data()

@@ -1,0 +1,52 @@
+#include "windowplacement.h"
+
+#include "logging.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+static const QString geometryKey = QStringLiteral("geometry");
+
+WindowPlacement::WindowPlacement(QWidget *window, const QString &filePath)
+    : QObject(window)
+    , m_window(window)
+    , m_filePath(filePath)
+{
+    window->installEventFilter(this);
+}
+
+QRect WindowPlacement::firstPlacement(QSize size, const QRect &available)
+{
+    QRect placed(QPoint(), size.boundedTo(available.size()));
+    placed.moveCenter(available.center());
+    return placed;
+}
+
+void WindowPlacement::restore()
+{
+    const QByteArray saved = QSettings(m_filePath, QSettings::IniFormat).value(geometryKey).toByteArray();
+    // Qt brings a saved place that lies off every screen of today back onto the primary one.
+    if (!saved.isEmpty() && m_window->restoreGeometry(saved))
+        return;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        m_window->setGeometry(firstPlacement(m_window->size(), screen->availableGeometry()));
+}
+
+void WindowPlacement::save() const
+{
+    QSettings state(m_filePath, QSettings::IniFormat);
+    state.setValue(geometryKey, m_window->saveGeometry());
+    state.sync();
+    if (state.status() != QSettings::NoError)
+        qCWarning(lcMainWindow).noquote() << "window state not saved:" << m_filePath;
+}
+
+bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Hide)
+        save();
+    return false;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// Keeps the window's size, position and maximised state across runs, in a state file of the program's own:
+// saved whenever the window leaves the screen and when it goes, restored before it first shows.
+class WindowPlacement final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowPlacement)
+public:
+    WindowPlacement(QWidget *window, const QString &filePath);
+
+    // Where the window was last time (on a screen that is still there), or its first size fitted into the
+    // primary screen and centred there.
+    void restore();
+    void save() const;
+
+    // The first placement: size no larger than the available area, centred in it.
+    static QRect firstPlacement(QSize size, const QRect &available);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_window;
+    QString m_filePath;
+};
