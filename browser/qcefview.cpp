@@ -104,7 +104,10 @@ QCefView::QCefView(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(m_view);
+    // Focus given to the view goes to the page.
+    setFocusProxy(m_view);
 }
 
 QCefView::QCefView(const QString &url, QWidget *parent)

@@ -61,6 +61,8 @@ public:
     // Highlights the matches of text (empty text clears them) and selects the next, or the previous, one;
     // findFinished reports the outcome.
     void findText(const QString &text, bool backward = false);
+    // Puts strip above the page, which makes room for it while the strip is shown (a find bar, say).
+    void addStrip(QWidget *strip);
     // Prints the current page to printer, which must live until printFinished.
     void print(QPrinter *printer);
     enum class EditAction { Cut, Copy, Paste, SelectAll };

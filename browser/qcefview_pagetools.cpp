@@ -3,6 +3,7 @@
 
 #include "browserpage.h"
 
+#include <QBoxLayout>
 #include <QChildEvent>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFindTextResult>
@@ -27,6 +28,11 @@ void QCefView::connectPageTools()
     });
     // The wheel reaches the engine's render widget, which the view creates (and may replace) as a child.
     m_view->installEventFilter(this);
+}
+
+void QCefView::addStrip(QWidget *strip)
+{
+    static_cast<QBoxLayout *>(layout())->insertWidget(0, strip);
 }
 
 bool QCefView::eventFilter(QObject *watched, QEvent *event)

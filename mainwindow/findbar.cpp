@@ -23,17 +23,23 @@ QToolButton *toolButton(QWidget *parent, const QString &objectName, const QStrin
 
 } // namespace
 
-FindBar::FindBar(QWidget *page)
-    : QWidget(page)
+FindBar::FindBar(QWidget *parent)
+    : QWidget(parent)
     , m_text(new QLineEdit(this))
     , m_count(new QLabel(this))
 {
     setObjectName(QStringLiteral("findBar"));
     setAttribute(Qt::WA_StyledBackground);
+    // A strip of its own between the title strip and the page, as browsers have it.
+    setStyleSheet(QStringLiteral("#findBar { background: palette(window); border-bottom: 1px solid palette(mid); }"
+                                 "#findText { background: palette(base); border: 1px solid palette(mid);"
+                                 " border-radius: 3px; padding: 2px 4px; }"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_text->setObjectName(QStringLiteral("findText"));
     m_text->setPlaceholderText(QStringLiteral("在页面中查找"));
     m_text->setAccessibleName(QStringLiteral("查找内容"));
     m_text->setClearButtonEnabled(true);
+    m_text->setFixedWidth(m_text->fontMetrics().horizontalAdvance(QStringLiteral("在页面中查找")) * 3);
     m_count->setObjectName(QStringLiteral("findCount"));
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("999/999")));
 
@@ -48,6 +54,7 @@ FindBar::FindBar(QWidget *page)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 4, 4, 4);
     layout->setSpacing(2);
+    layout->addStretch();
     layout->addWidget(m_text);
     layout->addWidget(m_count);
     layout->addWidget(previous);
@@ -59,16 +66,13 @@ FindBar::FindBar(QWidget *page)
     connect(next, &QToolButton::clicked, this, [this] { emit findRequested(m_text->text(), false); });
     connect(closeButton, &QToolButton::clicked, this, &FindBar::close);
 
-    page->installEventFilter(this);
     m_text->installEventFilter(this);
     hide();
 }
 
 void FindBar::open()
 {
-    placeOnPage();
     show();
-    raise();
     m_text->setFocus(Qt::ShortcutFocusReason);
     m_text->selectAll();
     if (!m_text->text().isEmpty())
@@ -93,17 +97,8 @@ void FindBar::close()
     emit closed();
 }
 
-void FindBar::placeOnPage()
-{
-    adjustSize();
-    const QWidget *page = parentWidget();
-    move(page->width() - width() - 16, 0);
-}
-
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        placeOnPage();
     // Taken before the line edit: it would pass Enter on to the window's default button, and Esc to the window.
     if (watched == m_text && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -6,14 +6,14 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
-// The small find-in-page bar that floats at the top right of the page: the text, the match count, previous,
+// The find-in-page strip over the page (the page makes room for it): the text, the match count, previous,
 // next and close. Typing and Enter find the next match, Shift+Enter the previous one, Esc closes the bar.
 class FindBar final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FindBar)
 public:
-    explicit FindBar(QWidget *page);
+    explicit FindBar(QWidget *parent);
 
     // Shows the bar with its text selected, ready to type over.
     void open();
@@ -29,7 +29,6 @@ protected:
 
 private:
     void close();
-    void placeOnPage();
 
     QLineEdit *m_text;
     QLabel *m_count;

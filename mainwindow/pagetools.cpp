@@ -17,6 +17,7 @@ PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData)
     , m_data(globalData)
     , m_findBar(new FindBar(view))
 {
+    view->addStrip(m_findBar);
     view->setZoomFactor(globalData->m_zoomFactor);
     connect(view, &QCefView::zoomRequested, this, &PageTools::stepZoom);
 

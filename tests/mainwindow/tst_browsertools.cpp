@@ -148,6 +148,10 @@ private slots:
         press(s, Qt::Key_F, Qt::ControlModifier);
         auto *bar = s.find<QWidget>("findBar");
         QTRY_VERIFY(bar->isVisible());
+        // A strip of its own: the page makes room instead of lying under it.
+        const QWidget *page = s.view()->findChild<QWebEngineView *>();
+        QTRY_VERIFY(bar->geometry().bottom() < page->geometry().top());
+        QCOMPARE(bar->width(), page->width());
         auto *text = s.find<QLineEdit>("findText");
         QTRY_VERIFY(text->hasFocus());
         auto *count = s.find<QLabel>("findCount");
@@ -157,6 +161,7 @@ private slots:
         typed.setCommitString("凭证");
         QApplication::sendEvent(text, &typed);
         QTRY_COMPARE(count->text(), QString("1/2"));
+        s.screenshot("find-bar");
         QTest::keyClick(text, Qt::Key_Return);
         QTRY_COMPARE(count->text(), QString("2/2"));
         QTest::keyClick(text, Qt::Key_Return, Qt::ShiftModifier);
@@ -164,9 +169,11 @@ private slots:
         text->setText("没有这段文字");
         QTRY_COMPARE(count->text(), QString("无匹配"));
 
-        // Esc closes the bar and leaves the window as it was.
+        // Esc closes the bar, gives the page its room and the focus back, and leaves the window as it was.
         QTest::keyClick(text, Qt::Key_Escape);
         QVERIFY(bar->isHidden());
+        QTRY_COMPARE(page->geometry().top(), 0);
+        QTRY_VERIFY(pageInput(s)->hasFocus());
         QVERIFY(s.window->isVisible());
         QTest::keyClick(s.window->windowHandle(), Qt::Key_Escape);
         QVERIFY(s.window->isVisible());
