@@ -65,6 +65,9 @@ public:
     void addStrip(QWidget *strip);
     // Prints the current page to printer, which must live until printFinished.
     void print(QPrinter *printer);
+    // Saves the current page as a PDF of the engine's own (its text stays text); pdfSaved follows.
+    void printToPdf(const QString &filePath);
+    QString title() const;
     enum class EditAction { Cut, Copy, Paste, SelectAll };
     // The engine's own edit command, enabled as the page's current context (focus, selection) allows.
     QAction *editAction(EditAction action) const;
@@ -77,6 +80,7 @@ signals:
     // activeMatch counts from 1; both are 0 when nothing matched.
     void findFinished(int activeMatch, int numberOfMatches);
     void printFinished(bool success);
+    void pdfSaved(const QString &filePath, bool success);
     // Ctrl and the wheel over the page: steps > 0 asks to zoom in, < 0 to zoom out. The page does not zoom by
     // itself.
     void zoomRequested(int steps);

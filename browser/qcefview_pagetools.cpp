@@ -20,6 +20,7 @@ void QCefView::connectPageTools()
         emit findFinished(result.activeMatch(), result.numberOfMatches());
     });
     connect(m_view, &QWebEngineView::printFinished, this, &QCefView::printFinished);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, &QCefView::pdfSaved);
     // A page's requestFullscreen() is granted; the window around the view decides how it fills the screen.
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
@@ -80,6 +81,16 @@ void QCefView::findText(const QString &text, bool backward)
 void QCefView::print(QPrinter *printer)
 {
     m_view->print(printer);
+}
+
+void QCefView::printToPdf(const QString &filePath)
+{
+    m_page->printToPdf(filePath);
+}
+
+QString QCefView::title() const
+{
+    return m_page->title();
 }
 
 QAction *QCefView::editAction(EditAction action) const

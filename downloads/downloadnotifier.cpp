@@ -21,7 +21,7 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 // The action a click on the notice's body invokes.
 const QString defaultAction = QStringLiteral("default");
 
-QString summary()
+QString downloadSummary()
 {
     return DownloadNotifier::tr("下载完成");
 }
@@ -48,24 +48,29 @@ void DownloadNotifier::setTrayIcon(QSystemTrayIcon *trayIcon)
 
 void DownloadNotifier::notifyFinished(const QString &filePath)
 {
+    notifySaved(filePath, downloadSummary());
+}
+
+void DownloadNotifier::notifySaved(const QString &filePath, const QString &summary)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A call on a bus that is not there never finishes.
     if (!bus.isConnected()) {
-        showInTray(filePath);
+        showInTray(filePath, summary);
         return;
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary()
+    notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary
            << notificationBody(QFileInfo(filePath).fileName()) << QStringList{defaultAction, tr("打开所在文件夹")}
            << QVariantMap() << int(-1);
     // Where no service runs (or none can be started) the call fails.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath](QDBusPendingCallWatcher *call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath, summary](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<uint> reply = *call;
         if (reply.isError()) {
             qCDebug(lcDownloads).noquote() << "no notification service:" << reply.error().name();
-            showInTray(filePath);
+            showInTray(filePath, summary);
             return;
         }
         m_shownFiles.insert(reply.value(), filePath);
@@ -85,12 +90,12 @@ void DownloadNotifier::onNotificationClosed(uint id, uint reason)
     m_shownFiles.remove(id);
 }
 
-void DownloadNotifier::showInTray(const QString &filePath)
+void DownloadNotifier::showInTray(const QString &filePath, const QString &summary)
 {
     if (!m_trayIcon || !m_trayIcon->isVisible())
         return;
     m_trayFile = filePath;
-    m_trayIcon->showMessage(summary(), QFileInfo(filePath).fileName(), QSystemTrayIcon::Information);
+    m_trayIcon->showMessage(summary, QFileInfo(filePath).fileName(), QSystemTrayIcon::Information);
 }
 
 void openContainingFolder(const QString &filePath)

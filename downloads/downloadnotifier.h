@@ -23,13 +23,15 @@ public:
     // The fallback where no notification service answers; without one there is no notice.
     void setTrayIcon(QSystemTrayIcon *trayIcon);
     void notifyFinished(const QString &filePath);
+    // The same notice for a file the program saved itself, under its own summary.
+    void notifySaved(const QString &filePath, const QString &summary);
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);
     void onNotificationClosed(uint id, uint reason);
 
 private:
-    void showInTray(const QString &filePath);
+    void showInTray(const QString &filePath, const QString &summary);
 
     QPointer<QSystemTrayIcon> m_trayIcon;
     // The files of the notices the service still shows, by notice id.

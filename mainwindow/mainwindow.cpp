@@ -19,7 +19,7 @@
 #include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
-#include "windowplacement.h"
+#include "savedplacement.h"
 #include "windowtray.h"
 
 #include <QCloseEvent>
@@ -64,7 +64,7 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     createWebView();
     createParts();
     wireToolButtons();
-    m_placement = new WindowPlacement(this, AppPaths::stateDir() + QStringLiteral("/mainwindow.ini"));
+    m_placement = new SavedPlacement(this, AppPaths::stateDir() + QStringLiteral("/mainwindow.ini"));
     m_placement->restore();
 }
 
@@ -121,7 +121,7 @@ void MainWindow::createParts()
     connect(m_menus, &SessionMenus::pageRequested, m_navigation, &PageNavigation::openTab);
     connect(m_menus, &SessionMenus::signOutRequested, this, &MainWindow::signOut);
 
-    new PageTools(this, m_view, m_data);
+    new PageTools(this, m_view, m_data, &m_view->downloads().notifier);
 
     // Above the page, under the title strip and its line.
     m_connecting = new ConnectingNotice(this);

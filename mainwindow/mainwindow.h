@@ -18,7 +18,7 @@ class TitleStrip;
 class VerdoService;
 class VerdoWebView;
 class VerdoWebRequestInterceptor;
-class WindowPlacement;
+class SavedPlacement;
 class WindowTray;
 
 namespace Ui {
@@ -107,5 +107,5 @@ private:
     WindowTray *m_tray = nullptr;
     ConnectingNotice *m_connecting = nullptr;
     SessionMenus *m_menus = nullptr;
-    WindowPlacement *m_placement = nullptr;
+    SavedPlacement *m_placement = nullptr;
 };

@@ -1,20 +1,29 @@
 #include "pagetools.h"
 
+#include "downloadname.h"
+#include "downloadnotifier.h"
 #include "findbar.h"
 #include "globaldata.h"
+#include "logging.h"
 #include "qcefview.h"
 #include "zoomsteps.h"
 
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QKeySequence>
-#include <QPrintDialog>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 
-PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData)
+PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData, DownloadNotifier *notifier)
     : QObject(window)
     , m_window(window)
     , m_view(view)
     , m_data(globalData)
+    , m_notifier(notifier)
     , m_findBar(new FindBar(view))
 {
     view->addStrip(m_findBar);
@@ -36,13 +45,8 @@ PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData)
     bind({QKeySequence::Find}, [this] { m_findBar->open(); });
     bind({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { m_view->reload(); });
     bind({QKeySequence::Print}, &PageTools::print);
-}
-
-PageTools::~PageTools()
-{
-    // The engine's print thread may still be writing to the printer, and nothing can stop it: a print in
-    // flight keeps its printer to the end of the process.
-    (void)m_printer.release();
+    bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &PageTools::saveAsPdf);
+    connect(view, &QCefView::pdfSaved, this, &PageTools::pdfSaved);
 }
 
 void PageTools::stepZoom(int direction)
@@ -59,18 +63,86 @@ void PageTools::setZoom(double factor)
     m_data->saveSettings();
 }
 
+void PageTools::showAbove(QWidget *dialog) const
+{
+    // Qt's dialogs have no parent widget, so that the window's style sheet stays out of them; they stay above
+    // the window all the same.
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->winId();
+    if (QWindow *handle = dialog->windowHandle())
+        handle->setTransientParent(m_window->windowHandle());
+}
+
+bool PageTools::printInto(QPrinter *printer)
+{
+    // The preview paints while it waits, so the engine's printing is waited for here; a print that never ends
+    // leaves its printer to the engine for the rest of the run.
+    QEventLoop loop;
+    bool printed = false;
+    const QMetaObject::Connection done = connect(m_view, &QCefView::printFinished, &loop, [&](bool success) {
+        printed = success;
+        loop.exit(1);
+    });
+    QTimer::singleShot(printTimeoutMs, &loop, [&loop] { loop.exit(0); });
+    m_view->print(printer);
+    const bool finished = loop.exec() == 1;
+    disconnect(done);
+    if (!finished)
+        qCWarning(lcMainWindow) << "printing did not finish in time";
+    return finished && printed;
+}
+
 void PageTools::print()
 {
-    // One print at a time: the printer must outlive the engine's work on it.
-    if (m_printer)
+    if (m_printing)
         return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(printer.get(), m_window);
-    dialog.setWindowTitle(QStringLiteral("打印"));
-    if (dialog.exec() != QDialog::Accepted)
+    m_printing = true;
+    // On the heap: a print the engine never finished may still write to it.
+    auto *printer = new QPrinter(QPrinter::HighResolution);
+    bool abandoned = false;
+    {
+        QPrintPreviewDialog preview(printer);
+        preview.setWindowTitle(QStringLiteral("打印预览"));
+        showAbove(&preview);
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &abandoned](QPrinter *target) {
+            if (!printInto(target))
+                abandoned = true;
+        });
+        preview.exec();
+    }
+    m_window->activateWindow();
+    if (!abandoned)
+        delete printer;
+    m_printing = false;
+}
+
+void PageTools::saveAsPdf()
+{
+    const QString name = DownloadName::cleanFileName(m_view->title().isEmpty() ? QStringLiteral("页面") : m_view->title());
+    QFileDialog dialog(nullptr, QStringLiteral("另存为PDF"),
+                       DownloadName::folder(m_data->m_downloadFolder) + u'/' + name + QStringLiteral(".pdf"),
+                       QStringLiteral("PDF (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    showAbove(&dialog);
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    m_window->activateWindow();
+    if (!chosen)
         return;
-    m_printer = std::move(printer);
-    connect(
-        m_view, &QCefView::printFinished, this, [this](bool) { m_printer.reset(); }, Qt::SingleShotConnection);
-    m_view->print(m_printer.get());
+    m_view->printToPdf(dialog.selectedFiles().constFirst());
+}
+
+void PageTools::pdfSaved(const QString &filePath, bool success)
+{
+    if (success) {
+        qCInfo(lcMainWindow).noquote() << "page saved as PDF:" << filePath;
+        m_notifier->notifySaved(filePath, QStringLiteral("已另存为PDF"));
+        return;
+    }
+    qCWarning(lcMainWindow).noquote() << "page not saved as PDF:" << filePath;
+    QMessageBox failed(QMessageBox::Warning, QStringLiteral("另存为PDF"),
+                       QStringLiteral("无法保存PDF文件：%1").arg(filePath), QMessageBox::Ok);
+    showAbove(&failed);
+    failed.exec();
+    m_window->activateWindow();
 }

@@ -2,32 +2,41 @@
 
 #include <QObject>
 
-#include <memory>
-
+class DownloadNotifier;
 class FindBar;
 class GlobalData;
 class QCefView;
 class QPrinter;
 class QWidget;
 
-// The browser's everyday tools on the page and their keys: zoom (kept across runs), find, reload and print.
+// The browser's everyday tools on the page and their keys: zoom (kept across runs), find, reload, print with a
+// preview, and saving the page as a PDF whose text stays text.
 class PageTools final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PageTools)
 public:
-    // The keys belong to window, so that they work while the page, or a frame in it, has the focus.
-    PageTools(QWidget *window, QCefView *view, GlobalData *globalData);
-    ~PageTools() override;
+    // The keys belong to window, so that they work while the page, or a frame in it, has the focus. A saved
+    // PDF is announced as a finished download is.
+    PageTools(QWidget *window, QCefView *view, GlobalData *globalData, DownloadNotifier *notifier);
+
+    void print();
+    void saveAsPdf();
+
+    // How long printing may take before the window stops waiting for the engine.
+    static constexpr int printTimeoutMs = 60000;
 
 private:
     void stepZoom(int direction);
     void setZoom(double factor);
-    void print();
+    bool printInto(QPrinter *printer);
+    void pdfSaved(const QString &filePath, bool success);
+    void showAbove(QWidget *dialog) const;
 
     QWidget *m_window;
     QCefView *m_view;
     GlobalData *m_data;
+    DownloadNotifier *m_notifier;
     FindBar *m_findBar;
-    std::unique_ptr<QPrinter> m_printer;
+    bool m_printing = false;
 };

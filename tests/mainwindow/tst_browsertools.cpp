@@ -1,5 +1,6 @@
 // The everyday browser tools of the main window, used as a person would: keys on the window while the page (or
 // a frame in it) has the focus, the wheel, right-clicks, the find bar and the print dialog.
+#include "logcapture.h"
 #include "mainwindowsession.h"
 #include "startup.h"
 #include "urlrecorder.h"
@@ -13,7 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPrintDialog>
+#include <QFileDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -228,43 +231,49 @@ private slots:
         QVERIFY(!s.window->isMaximized());
     }
 
-    void printSavesAsPdf()
+    void printPreviewsAndSavesTextAsPdf()
     {
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         focusFieldInFrame(s);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("page.pdf");
-        bool offered = false;
-        // The dialog is modal: it is answered from the event loop it runs.
+        int previewPages = 0;
+        bool ownLook = false;
+        // The dialogs are modal: each is answered from the event loop it runs.
         QTimer answer;
         connect(&answer, &QTimer::timeout, this, [&] {
-            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            answer.stop();
-            auto *printers = dialog->findChild<QComboBox *>("printers");
-            const int toFile = printers ? printers->count() - 1 : -1;
-            offered = toFile >= 0 && printers->itemText(toFile).contains("PDF");
-            if (offered) {
-                printers->setCurrentIndex(toFile);
-                dialog->findChild<QLineEdit *>("filename")->setText(pdf);
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(modal)) {
+                const auto *pages = preview->findChild<QPrintPreviewWidget *>();
+                previewPages = pages ? pages->pageCount() : 0;
+                if (previewPages == 0)
+                    return; // still painting
+                // Qt's dialogs in Qt's own look: the window's style sheet stays out of them.
+                ownLook = !preview->parentWidget() && preview->styleSheet().isEmpty();
+                preview->reject();
+            } else if (auto *save = qobject_cast<QFileDialog *>(modal)) {
+                save->findChild<QLineEdit *>("fileNameEdit")->setText(pdf);
+                QMetaObject::invokeMethod(save, "accept");
             }
-            dialog->accept();
         });
         answer.start(50);
-        QSignalSpy printed(s.window->webView(), &QCefView::printFinished);
         // A dialog opened after the test gave up would wait for an answer for ever.
         QVERIFY(s.window->isActiveWindow());
         press(s, Qt::Key_P, Qt::ControlModifier);
-        QVERIFY(offered);
-        // The engine reports the end of its work on the printer, which the window may then let go.
-        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 20000);
-        QCOMPARE(printed.constFirst().constFirst().toBool(), true);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(pdf).size() > 0, 20000);
+        QVERIFY(previewPages > 0);
+        QVERIFY(ownLook);
+
+        LogCapture log;
+        QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+        press(s, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesContaining({"page saved as PDF: " + pdf}).isEmpty(), 20000);
         QFile file(pdf);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.read(5), QByteArray("%PDF-"));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.startsWith("%PDF-"));
+        // The engine's own PDF: the page's text is text, in fonts, not one picture of the page.
+        QVERIFY(content.contains("/Font"));
     }
 
     void contextMenuKeepsEditCommands()

@@ -1,4 +1,4 @@
-#include "windowplacement.h"
+#include "savedplacement.h"
 
 #include "logging.h"
 
@@ -10,7 +10,7 @@
 
 static const QString geometryKey = QStringLiteral("geometry");
 
-WindowPlacement::WindowPlacement(QWidget *window, const QString &filePath)
+SavedPlacement::SavedPlacement(QWidget *window, const QString &filePath)
     : QObject(window)
     , m_window(window)
     , m_filePath(filePath)
@@ -18,14 +18,14 @@ WindowPlacement::WindowPlacement(QWidget *window, const QString &filePath)
     window->installEventFilter(this);
 }
 
-QRect WindowPlacement::firstPlacement(QSize size, const QRect &available)
+QRect SavedPlacement::firstPlacement(QSize size, const QRect &available)
 {
     QRect placed(QPoint(), size.boundedTo(available.size()));
     placed.moveCenter(available.center());
     return placed;
 }
 
-void WindowPlacement::restore()
+void SavedPlacement::restore()
 {
     const QByteArray saved = QSettings(m_filePath, QSettings::IniFormat).value(geometryKey).toByteArray();
     // Qt brings a saved place that lies off every screen of today back onto the primary one.
@@ -35,7 +35,7 @@ void WindowPlacement::restore()
         m_window->setGeometry(firstPlacement(m_window->size(), screen->availableGeometry()));
 }
 
-void WindowPlacement::save() const
+void SavedPlacement::save() const
 {
     QSettings state(m_filePath, QSettings::IniFormat);
     state.setValue(geometryKey, m_window->saveGeometry());
@@ -44,7 +44,7 @@ void WindowPlacement::save() const
         qCWarning(lcMainWindow).noquote() << "window state not saved:" << m_filePath;
 }
 
-bool WindowPlacement::eventFilter(QObject *watched, QEvent *event)
+bool SavedPlacement::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Hide)
         save();

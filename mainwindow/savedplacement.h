@@ -8,12 +8,12 @@ class QWidget;
 
 // Keeps the window's size, position and maximised state across runs, in a state file of the program's own:
 // saved whenever the window leaves the screen and when it goes, restored before it first shows.
-class WindowPlacement final : public QObject
+class SavedPlacement final : public QObject
 {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WindowPlacement)
+    Q_DISABLE_COPY_MOVE(SavedPlacement)
 public:
-    WindowPlacement(QWidget *window, const QString &filePath);
+    SavedPlacement(QWidget *window, const QString &filePath);
 
     // Where the window was last time (on a screen that is still there), or its first size fitted into the
     // primary screen and centred there.
