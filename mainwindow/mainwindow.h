@@ -28,7 +28,8 @@ class MainWindow;
 // The frameless window of a signed-in session: the web application in one browser view, with native chrome
 // around it. Each concern is a part of its own, which the window builds from its form and wires: the title
 // strip, the left menu, the account-set selector, the picture tips, the tray, the page tools, the connecting
-// notice, the user's menus, the page navigation and the window's placement. What the session service reports goes to the parts.
+// notice, the user's menus, the page navigation and the window's saved placement. What the session service
+// reports goes to the parts.
 class MainWindow final : public QDialog, public SessionView
 {
     Q_OBJECT
