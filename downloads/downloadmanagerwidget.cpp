@@ -10,7 +10,7 @@
 DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
     : QWidget(parent)
     , chooseSavePath([this](const QString &proposedPath) {
-        return QFileDialog::getSaveFileName(this, tr("Save as"), proposedPath);
+        return QFileDialog::getSaveFileName(this, tr("另存为"), proposedPath);
     })
 {
     setupUi(this);
