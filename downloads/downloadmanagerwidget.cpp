@@ -4,6 +4,7 @@
 #include "downloadwidget.h"
 #include "logging.h"
 #include "qcefdownloaditeminfo.h"
+#include "windowplacement.h"
 
 #include <QFileDialog>
 
@@ -14,6 +15,12 @@ DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
     })
 {
     setupUi(this);
+}
+
+void DownloadManagerWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepOnScreen(this);
 }
 
 void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)

@@ -7,6 +7,7 @@
 #include "pwdloginwidget.h"
 #include "siteaddresses.h"
 #include "smsloginwidget.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -145,6 +146,12 @@ void StartUpWindow::keyPressEvent(QKeyEvent *event)
         emit m_pPwdLoginWidget->tologin();
     else if (m_loginMode == 2 && m_pSmsLoginWidget)
         emit m_pSmsLoginWidget->tologin();
+}
+
+void StartUpWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }
 
 void StartUpWindow::mousePressEvent(QMouseEvent *event)
