@@ -381,6 +381,15 @@ void TestE2e::stage01_firstStartShowsQrPage()
         QVERIFY2(request.routePath().startsWith(u"/api/"_s),
                  qPrintable(at(u"a session request before sign-in: "_s + request.path)));
     }
+
+    // A quiet start: the engine's start report and Qt's word on the late OpenGL attribute stay out of the
+    // output, and the engine keeps to the program's folders, off the per-user data folder.
+    const QByteArray output = m_client.log();
+    for (const QByteArray &noise : {QByteArray("must be set before QCoreApplication"), QByteArray("qt.webenginecontext"),
+                                    QByteArray("GL Type:")})
+        QVERIFY2(!output.contains(noise), qPrintable(at(u"the start printed "_s + QString::fromUtf8(noise))));
+    const QString dataFolder = m_client.homeDir() + u"/.local/share/VerdoClientAcc"_s;
+    QVERIFY2(!QFileInfo::exists(dataFolder), qPrintable(at(u"the start wrote into "_s + dataFolder)));
 }
 
 void TestE2e::stage02_passwordSignIn()
@@ -442,6 +451,9 @@ void TestE2e::stage03_mainWindowShowsSession()
     WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
                u"the page did not see verdoClientReady: "_s + m_page.lastError());
     QCOMPARE(page(u"typeof window.vdClient.setSelectedAccount"_s).toString(), u"function"_s);
+    // Signed in and with a page on the screen, the engine still keeps to the program's own folders.
+    const QString dataFolder = m_client.homeDir() + u"/.local/share/VerdoClientAcc"_s;
+    QVERIFY2(!QFileInfo::exists(dataFolder), qPrintable(at(u"the session wrote into "_s + dataFolder)));
 }
 
 void TestE2e::stage04_leftMenuOpensTab()
