@@ -12,7 +12,10 @@ Q_LOGGING_CATEGORY(lcDownloads, "verdo.downloads", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcDialogs, "verdo.dialogs", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcStartup, "verdo.startup", QtInfoMsg)
 
-void enableDebugOutput()
+void setUpLogging(bool verbose)
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("verdo.*.debug=true"));
+    // Qt WebEngine reports its OpenGL set-up and switches at every start, some fifteen lines in
+    // "qt.webenginecontext": worth reading when the page does not draw, noise on every other start.
+    QLoggingCategory::setFilterRules(verbose ? QStringLiteral("verdo.*.debug=true")
+                                             : QStringLiteral("qt.webenginecontext.info=false"));
 }

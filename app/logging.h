@@ -12,5 +12,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcDialogs)
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
-// Turns on every category's debug output (--verbose). QT_LOGGING_RULES still has the last word.
-void enableDebugOutput();
+// Verbose (--verbose): every category's debug output and the browser engine's start report; otherwise neither.
+// QT_LOGGING_RULES still has the last word.
+void setUpLogging(bool verbose);

@@ -20,8 +20,7 @@ constexpr int loginGraceMs = 300;
 
 int main(int argc, char *argv[])
 {
-    if (Startup::handleCommandLine(argc, argv))
-        enableDebugOutput();
+    setUpLogging(Startup::handleCommandLine(argc, argv));
 
     const double scaleFactor = Startup::scaleFactor();
     qputenv("QT_SCALE_FACTOR", Startup::scaleFactorText(scaleFactor).toUtf8());

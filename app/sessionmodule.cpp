@@ -12,6 +12,30 @@
 // shared context it expects is made here, just before.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
+namespace {
+
+QtMessageHandler handlerBeforeShareAttribute = nullptr;
+
+// Qt::AA_ShareOpenGLContexts is set after QApplication on purpose (see startShareContext()), and Qt warns
+// about any such attribute set late. Only that one line is dropped, only while the attribute is set.
+void dropLateShareAttributeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    static const QLatin1String lateAttribute(
+        "Attribute Qt::AA_ShareOpenGLContexts must be set before QCoreApplication is created.");
+    if (type == QtWarningMsg && message == lateAttribute)
+        return;
+    handlerBeforeShareAttribute(type, context, message);
+}
+
+void setShareAttributeLate()
+{
+    handlerBeforeShareAttribute = qInstallMessageHandler(dropLateShareAttributeWarning);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    qInstallMessageHandler(handlerBeforeShareAttribute);
+}
+
+} // namespace
+
 SessionModule::SessionModule(GlobalData *globalData)
     : m_globalData(globalData)
     , m_library(AppPaths::sessionModulePath())
@@ -28,7 +52,10 @@ void SessionModule::startShareContext()
 {
     if (m_contextMaker || m_shareContext)
         return;
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Set before QApplication, the attribute makes QApplication's constructor create the shared context on the
+    // spot (QGuiApplicationPrivate::init), the hundred milliseconds or more kept off the login dialog's way
+    // here. Set now, it still tells Qt's OpenGL users to share with the context made below.
+    setShareAttributeLate();
     // Making a context loads and starts the graphics driver: a hundred milliseconds or more that need not
     // hold up the GUI thread.
     if (!QOpenGLContext::supportsThreadedOpenGL())

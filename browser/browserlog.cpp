@@ -1,3 +1,3 @@
 #include "browserlog.h"
 
-Q_LOGGING_CATEGORY(lcBrowserLayer, "verdo.browser.layer")
+Q_LOGGING_CATEGORY(lcBrowserLayer, "verdo.browser.layer", QtInfoMsg)

@@ -64,6 +64,26 @@ void prepareEngineEnvironment(const Settings &values)
     }
 }
 
+// Qt gives a named profile its own folder under the per-user data folder ($XDG_DATA_HOME/<program>/QtWebEngine)
+// and writes its preferences there as it makes the profile, before any other path can be set; Qt 6.9's profile
+// builder is the first API to name the folder up front. While the profile is made, the data folder is pointed
+// into the program's own cache folder, so that nothing lands in the user's data folder.
+QWebEngineProfile *makeProfileIn(const QString &folder)
+{
+    const QByteArray name = QByteArrayLiteral("XDG_DATA_HOME");
+    const bool wasSet = qEnvironmentVariableIsSet(name.constData());
+    const QByteArray before = qgetenv(name.constData());
+    qputenv(name.constData(), QFile::encodeName(folder + QStringLiteral("/profileDefaults")));
+    auto *made = new QWebEngineProfile(QStringLiteral("QCefView"));
+    if (wasSet)
+        qputenv(name.constData(), before);
+    else
+        qunsetenv(name.constData());
+    made->setPersistentStoragePath(folder);
+    made->setCachePath(folder);
+    return made;
+}
+
 // The profile must go before Qt WebEngine tears the engine down; post routines run in reverse order of
 // registration, and the engine registers its own when the first profile starts it.
 void deleteProfile()
@@ -124,17 +144,14 @@ QWebEngineProfile *QCefSetting::sharedProfile()
     if (values.cachePath.isEmpty()) {
         profile = new QWebEngineProfile;
     } else {
-        const QString folder = QDir(values.cachePath).absolutePath();
-        profile = new QWebEngineProfile(QStringLiteral("QCefView"));
-        profile->setPersistentStoragePath(folder);
-        profile->setCachePath(folder);
+        profile = makeProfileIn(QDir(values.cachePath).absolutePath());
     }
     qAddPostRoutine(deleteProfile);
     if (!values.userAgent.isEmpty())
         profile->setHttpUserAgent(values.userAgent);
     if (!values.acceptLanguageList.isEmpty())
         profile->setHttpAcceptLanguage(values.acceptLanguageList);
-    qCInfo(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
+    qCDebug(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
                            << profile->persistentStoragePath();
     return profile;
 }

@@ -2,6 +2,7 @@
 #include "ui_aboutdialog.h"
 
 #include "globaldata.h"
+#include "windowplacement.h"
 
 AboutDialog::AboutDialog(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
@@ -18,6 +19,12 @@ AboutDialog::AboutDialog(GlobalData *globalData, QWidget *parent)
 AboutDialog::~AboutDialog()
 {
     delete ui;
+}
+
+void AboutDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }
 
 void AboutDialog::on_btnOK_clicked()

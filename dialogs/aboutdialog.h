@@ -17,6 +17,9 @@ public:
     explicit AboutDialog(GlobalData *globalData, QWidget *parent = nullptr);
     ~AboutDialog() override;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private slots:
     void on_btnOK_clicked();
 

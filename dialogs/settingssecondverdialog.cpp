@@ -3,6 +3,7 @@
 
 #include "autorun.h"
 #include "globaldata.h"
+#include "windowplacement.h"
 
 #include <QMouseEvent>
 
@@ -38,6 +39,12 @@ void SettingsSecondVerDialog::on_btnCancel_clicked()
 void SettingsSecondVerDialog::on_btnExitW_clicked()
 {
     reject();
+}
+
+void SettingsSecondVerDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }
 
 void SettingsSecondVerDialog::mousePressEvent(QMouseEvent *event)

@@ -2,6 +2,7 @@
 #include "ui_verdomessagebox.h"
 
 #include "framedlook.h"
+#include "windowplacement.h"
 
 #include <QMouseEvent>
 
@@ -54,6 +55,12 @@ void VerdoMessageBox::setMessage(const QString &title, const QString &text, int 
 void VerdoMessageBox::on_btnMsgBoxOk_clicked()
 {
     accept();
+}
+
+void VerdoMessageBox::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }
 
 void VerdoMessageBox::mousePressEvent(QMouseEvent *event)

@@ -4,16 +4,23 @@
 #include "downloadwidget.h"
 #include "logging.h"
 #include "qcefdownloaditeminfo.h"
+#include "windowplacement.h"
 
 #include <QFileDialog>
 
 DownloadManagerWidget::DownloadManagerWidget(QWidget *parent)
     : QWidget(parent)
     , chooseSavePath([this](const QString &proposedPath) {
-        return QFileDialog::getSaveFileName(this, tr("Save as"), proposedPath);
+        return QFileDialog::getSaveFileName(this, tr("另存为"), proposedPath);
     })
 {
     setupUi(this);
+}
+
+void DownloadManagerWidget::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepOnScreen(this);
 }
 
 void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)

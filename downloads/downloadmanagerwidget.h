@@ -27,6 +27,9 @@ public:
     // Tells the desktop about each completed download.
     DownloadNotifier notifier;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 public slots:
     void addDownload(QCefDownloadItemInfo *download);
     // Lists a download that a page started too soon after another without the user's click; no dialog asks

@@ -29,19 +29,19 @@ std::optional<DownloadProgress> describeProgress(int state, qint64 received, qin
             const int percent = total > 0 ? int(std::lround(receivedBytes * 100.0 / double(total))) : 0;
             return DownloadProgress{
                 percent, true,
-                QCoreApplication::translate("DownloadWidget", "%p% - %1 of %2 downloaded - %3/s")
+                QCoreApplication::translate("DownloadWidget", "%p% - 已下载 %1，共 %2 - %3/s")
                     .arg(formatBytes(receivedBytes), formatBytes(double(total)), formatBytes(speed))};
         }
         return DownloadProgress{0, true,
-                                QCoreApplication::translate("DownloadWidget", "unknown size - %1 downloaded - %2/s")
+                                QCoreApplication::translate("DownloadWidget", "大小未知 - 已下载 %1 - %2/s")
                                     .arg(formatBytes(receivedBytes), formatBytes(speed))};
     case 1:
         return DownloadProgress{0, false,
-                                QCoreApplication::translate("DownloadWidget", "cancelled - %1 downloaded - %2/s")
+                                QCoreApplication::translate("DownloadWidget", "已取消 - 已下载 %1 - %2/s")
                                     .arg(formatBytes(receivedBytes), formatBytes(speed))};
     case 2:
         return DownloadProgress{100, false,
-                                QCoreApplication::translate("DownloadWidget", "completed - %1 downloaded - %2/s")
+                                QCoreApplication::translate("DownloadWidget", "已完成 - 已下载 %1 - %2/s")
                                     .arg(formatBytes(receivedBytes), formatBytes(speed))};
     default:
         return std::nullopt;

@@ -25,7 +25,7 @@ DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget 
     row->m_progressBar->setEnabled(false);
     row->m_progressBar->setFormat(tr("已拒绝：网页未经点击接连开始下载"));
     row->m_cancelButton->setIcon(QIcon(QStringLiteral(":edit-clear.png")));
-    row->m_cancelButton->setToolTip(tr("Remove from list"));
+    row->m_cancelButton->setToolTip(tr("从列表中移除"));
     row->m_cancelButton->setAccessibleName(row->m_cancelButton->toolTip());
     row->m_openFolderAction->setEnabled(false);
     row->m_openButton->hide();
@@ -35,7 +35,7 @@ DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget 
 DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, const QString &name)
     : QFrame(parent)
     , download(download)
-    , m_openFolderAction(new QAction(tr("Open containing folder"), this))
+    , m_openFolderAction(new QAction(tr("打开所在文件夹"), this))
 {
     timeAdded.start();
     setupUi(this);
@@ -75,7 +75,7 @@ void DownloadWidget::updateWidget()
 
     const bool inProgress = state == 0;
     m_cancelButton->setIcon(inProgress ? stopIcon : removeIcon);
-    m_cancelButton->setToolTip(inProgress ? tr("Stop downloading") : tr("Remove from list"));
+    m_cancelButton->setToolTip(inProgress ? tr("停止下载") : tr("从列表中移除"));
     m_cancelButton->setAccessibleName(m_cancelButton->toolTip());
     m_openFolderAction->setEnabled(state == 2);
     m_openButton->setVisible(state == 2);

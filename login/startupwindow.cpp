@@ -7,6 +7,7 @@
 #include "pwdloginwidget.h"
 #include "siteaddresses.h"
 #include "smsloginwidget.h"
+#include "windowplacement.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -65,6 +66,20 @@ void StartUpWindow::setLoginPage(QWidget *page)
     }
     ui->loginWidget->addWidget(page);
     page->show();
+
+    // Tab follows what the eye reads: the title strip, the mode buttons, the page's fields, the link under
+    // them. The keys go to the page's first field, or to the mode button of a page without one (the QR code).
+    QList<QWidget *> fields;
+    for (QWidget *widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain()) {
+        if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden())
+            fields << widget;
+    }
+    const QList<QWidget *> order = QList<QWidget *>{ui->btnMin, ui->btnExit, ui->btnMicroMsgMode, ui->btnPwdMode,
+                                                   ui->btnSmsMode}
+                                   + fields + QList<QWidget *>{ui->btnRegistor};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    (fields.isEmpty() ? ui->btnMicroMsgMode : fields.constFirst())->setFocus(Qt::OtherFocusReason);
 }
 
 void StartUpWindow::on_btnMicroMsgMode_clicked()
@@ -131,6 +146,12 @@ void StartUpWindow::keyPressEvent(QKeyEvent *event)
         emit m_pPwdLoginWidget->tologin();
     else if (m_loginMode == 2 && m_pSmsLoginWidget)
         emit m_pSmsLoginWidget->tologin();
+}
+
+void StartUpWindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }
 
 void StartUpWindow::mousePressEvent(QMouseEvent *event)

@@ -240,21 +240,21 @@ void TestDownloads::progressTexts_data()
 
     const qint64 gib = 1073741824;
     QTest::newRow("333 of 1000 rounds down") << 0 << qint64(333) << qint64(1000) << qint64(1000) << true << 33 << true
-                                             << "%p% - 333 B of 1,000 B downloaded - 333 B/s";
+                                             << "%p% - 已下载 333 B，共 1,000 B - 333 B/s";
     QTest::newRow("335 of 1000 rounds half up") << 0 << qint64(335) << qint64(1000) << qint64(500) << true << 34 << true
-                                                << "%p% - 335 B of 1,000 B downloaded - 670 B/s";
+                                                << "%p% - 已下载 335 B，共 1,000 B - 670 B/s";
     QTest::newRow("empty file") << 0 << qint64(0) << qint64(0) << qint64(10) << true << 0 << true
-                                << "%p% - 0 B of 0 B downloaded - 0 B/s";
+                                << "%p% - 已下载 0 B，共 0 B - 0 B/s";
     QTest::newRow("over 2 GiB") << 0 << 3 * gib << 5 * gib << qint64(2000) << true << 60 << true
-                                << "%p% - 3.00 GiB of 5.00 GiB downloaded - 1.50 GiB/s";
+                                << "%p% - 已下载 3.00 GiB，共 5.00 GiB - 1.50 GiB/s";
     QTest::newRow("unknown size, no time yet") << 0 << qint64(1536) << qint64(-1) << qint64(0) << true << 0 << true
-                                               << "unknown size - 1.50 KiB downloaded - 0 B/s";
+                                               << "大小未知 - 已下载 1.50 KiB - 0 B/s";
     QTest::newRow("unknown size reported as 0") << 0 << qint64(205 * 1024) << qint64(0) << qint64(1000) << true << 0
-                                                << true << "unknown size - 205.00 KiB downloaded - 205.00 KiB/s";
+                                                << true << "大小未知 - 已下载 205.00 KiB - 205.00 KiB/s";
     QTest::newRow("cancelled") << 1 << qint64(512) << qint64(1000) << qint64(1000) << true << 0 << false
-                               << "cancelled - 512 B downloaded - 512 B/s";
+                               << "已取消 - 已下载 512 B - 512 B/s";
     QTest::newRow("completed") << 2 << qint64(1048576) << qint64(1048576) << qint64(500) << true << 100 << false
-                               << "completed - 1.00 MiB downloaded - 2.00 MiB/s";
+                               << "已完成 - 已下载 1.00 MiB - 2.00 MiB/s";
     QTest::newRow("interrupted keeps the bar")
         << 3 << qint64(512) << qint64(1000) << qint64(1000) << false << 0 << false << QString();
 }
@@ -317,7 +317,7 @@ void TestDownloads::downloadCompletes()
     QCefDownloadItemInfo *item = m_view->items.constLast();
     QCOMPARE(QFileInfo(m_proposedPaths.constLast()).fileName(), QFileInfo(path).fileName());
     QVERIFY(manager.isVisible());
-    QCOMPARE(manager.windowTitle(), QString("Downloads"));
+    QCOMPARE(manager.windowTitle(), QString("下载列表"));
     QVERIFY(manager.m_zeroItemsLabel->isHidden());
     const QList<DownloadWidget *> rows = rowsOf(manager);
     QCOMPARE(rows.size(), 1);
@@ -330,9 +330,9 @@ void TestDownloads::downloadCompletes()
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
     QVERIFY(!textsWhileRunning.isEmpty());
     for (const QString &text : std::as_const(textsWhileRunning))
-        QVERIFY2(!text.contains(" of 0 B downloaded"), qPrintable(text));
+        QVERIFY2(!text.contains("，共 0 B"), qPrintable(text));
     if (!sizeKnown)
-        QVERIFY2(textsWhileRunning.constFirst().startsWith("unknown size - "),
+        QVERIFY2(textsWhileRunning.constFirst().startsWith("大小未知 - "),
                  qPrintable(textsWhileRunning.join('\n')));
     const qint64 size = fileSize(item->GetPath());
     QVERIFY(size > 1024 * 1024);
@@ -341,9 +341,9 @@ void TestDownloads::downloadCompletes()
         QCOMPARE(item->GetTotalBytes(), size);
     QCOMPARE(row->m_progressBar->value(), 100);
     QVERIFY(!row->m_progressBar->isEnabled());
-    QVERIFY2(row->m_progressBar->format().startsWith("completed - " + ::formatBytes(size) + " downloaded - "),
+    QVERIFY2(row->m_progressBar->format().startsWith("已完成 - 已下载 " + ::formatBytes(size) + " - "),
              qPrintable(row->m_progressBar->format()));
-    QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
+    QCOMPARE(row->m_cancelButton->toolTip(), QString("从列表中移除"));
 
     // Finished, the row keeps the figures it ended with: a later notice does not lower the speed shown.
     const QString finalText = row->m_progressBar->format();
@@ -387,7 +387,7 @@ void TestDownloads::newestOnTopAndRemovingAll()
     QTest::mouseClick(rows.at(1)->m_cancelButton, Qt::LeftButton);
     QTRY_VERIFY(rowsOf(manager).isEmpty());
     QVERIFY(!manager.m_zeroItemsLabel->isHidden());
-    QCOMPARE(manager.m_zeroItemsLabel->text(), QString("No downloads"));
+    QCOMPARE(manager.m_zeroItemsLabel->text(), QString("没有下载"));
 }
 
 void TestDownloads::stopCancelsThenRemoves()
@@ -411,9 +411,9 @@ void TestDownloads::stopCancelsThenRemoves()
     QList<DownloadWidget *> rows = rowsOf(manager);
     QCOMPARE(rows.size(), 1);
     QPointer<DownloadWidget> row = rows.constFirst();
-    QVERIFY2(row->m_progressBar->format().startsWith("cancelled - "), qPrintable(row->m_progressBar->format()));
+    QVERIFY2(row->m_progressBar->format().startsWith("已取消 - "), qPrintable(row->m_progressBar->format()));
     QVERIFY(!row->m_progressBar->isEnabled());
-    QCOMPARE(row->m_cancelButton->toolTip(), QString("Remove from list"));
+    QCOMPARE(row->m_cancelButton->toolTip(), QString("从列表中移除"));
     QVERIFY(!row->actions().constFirst()->isEnabled());
     QVERIFY(row->m_openButton->isHidden());
 
@@ -453,7 +453,7 @@ void TestDownloads::serverCannotChooseTheFolder()
 
 void TestDownloads::savedAsANewPlainFileUnderACleanName_data()
 {
-    QTest::addColumn<QString>("chosenName"); // what the "Save as" dialog ends with
+    QTest::addColumn<QString>("chosenName"); // what the "另存为" dialog ends with
     QTest::addColumn<QString>("existing");   // what is at the saved name before: nothing, an executable, a link
     QTest::addColumn<QString>("savedName");
     QTest::newRow("dialog ends with a hidden name") << ".profile"

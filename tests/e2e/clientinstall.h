@@ -29,6 +29,7 @@ public:
 
     QString programDir() const { return m_programDir.path(); }
     QString settingsFile() const { return m_programDir.path() + QStringLiteral("/VerdoApp.dat"); }
+    QString homeDir() const { return m_home.path(); }
     QString logFile() const { return m_home.path() + QStringLiteral("/client.log"); }
     QByteArray log() const;
 

@@ -381,6 +381,15 @@ void TestE2e::stage01_firstStartShowsQrPage()
         QVERIFY2(request.routePath().startsWith(u"/api/"_s),
                  qPrintable(at(u"a session request before sign-in: "_s + request.path)));
     }
+
+    // A quiet start: the engine's start report and Qt's word on the late OpenGL attribute stay out of the
+    // output, and the engine keeps to the program's folders, off the per-user data folder.
+    const QByteArray output = m_client.log();
+    for (const QByteArray &noise : {QByteArray("must be set before QCoreApplication"), QByteArray("qt.webenginecontext"),
+                                    QByteArray("GL Type:")})
+        QVERIFY2(!output.contains(noise), qPrintable(at(u"the start printed "_s + QString::fromUtf8(noise))));
+    const QString dataFolder = m_client.homeDir() + u"/.local/share/VerdoClientAcc"_s;
+    QVERIFY2(!QFileInfo::exists(dataFolder), qPrintable(at(u"the start wrote into "_s + dataFolder)));
 }
 
 void TestE2e::stage02_passwordSignIn()
@@ -442,6 +451,9 @@ void TestE2e::stage03_mainWindowShowsSession()
     WAIT_UNTIL(page(u"document.body.dataset.clientReady"_s).toString() == u"1", pageTimeout,
                u"the page did not see verdoClientReady: "_s + m_page.lastError());
     QCOMPARE(page(u"typeof window.vdClient.setSelectedAccount"_s).toString(), u"function"_s);
+    // Signed in and with a page on the screen, the engine still keeps to the program's own folders.
+    const QString dataFolder = m_client.homeDir() + u"/.local/share/VerdoClientAcc"_s;
+    QVERIFY2(!QFileInfo::exists(dataFolder), qPrintable(at(u"the session wrote into "_s + dataFolder)));
 }
 
 void TestE2e::stage04_leftMenuOpensTab()
@@ -503,14 +515,14 @@ void TestE2e::stage07_downloadIntoChosenFolder()
                          " const a = f && f.contentDocument && f.contentDocument.getElementById('downloadSized');"
                          " if (!a) return false; a.click(); return true; })()"_s;
     WAIT_UNTIL(page(link).toBool(), pageTimeout, u"no 导出 tab with its download link"_s);
-    WAIT_UNTIL(shows(u"^Save as$"_s), pageTimeout, u"no Save as dialog"_s);
+    WAIT_UNTIL(shows(u"^另存为$"_s), pageTimeout, u"no 另存为 dialog"_s);
     // The keys go to the dialog once it has the focus; its file name field has it and holds the proposed name.
-    WAIT_UNTIL(Xdo::focusedWindow() == window(u"^Save as$"_s), pageTimeout, u"the Save as dialog has no focus"_s);
+    WAIT_UNTIL(Xdo::focusedWindow() == window(u"^另存为$"_s), pageTimeout, u"the 另存为 dialog has no focus"_s);
     screenshot(u"07-save-as"_s);
     QVERIFY2(Xdo::key(u"ctrl+a"_s), qPrintable(at(Xdo::lastError())));
     QVERIFY(Xdo::typeText(target));
     QVERIFY(Xdo::key(u"Return"_s));
-    WAIT_UNTIL(lacks(u"^Save as$"_s), pageTimeout, u"the Save as dialog stays"_s);
+    WAIT_UNTIL(lacks(u"^另存为$"_s), pageTimeout, u"the 另存为 dialog stays"_s);
 
     // The file the sandbox serves, fetched here for comparison.
     QNetworkAccessManager manager;
@@ -526,9 +538,9 @@ void TestE2e::stage07_downloadIntoChosenFolder()
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QVERIFY2(saved.readAll() == expected, qPrintable(at(u"the saved file differs from the served one"_s)));
-    WAIT_UNTIL(shows(u"^Downloads$"_s), pageTimeout, u"no download list"_s);
+    WAIT_UNTIL(shows(u"^下载列表$"_s), pageTimeout, u"no download list"_s);
     // The list opens over the main window's corner; the user drags it aside.
-    QVERIFY(Xdo::move(window(u"^Downloads$"_s), QPoint(1190, 760)));
+    QVERIFY(Xdo::move(window(u"^下载列表$"_s), QPoint(1190, 760)));
 }
 
 void TestE2e::stage08_tokenRefreshWhilePageLoads()
@@ -605,12 +617,12 @@ void TestE2e::stage11_settingsTurnOnAutoLogin()
 void TestE2e::turnOnAutoLogin()
 {
     QVERIFY2(chooseFromMenu(titleButton(3), 0, 4), qPrintable(at(u"no settings menu: "_s + Xdo::lastError())));
-    WAIT_UNTIL(shows(u"^Dialog$"_s), pageTimeout, u"no settings dialog"_s);
+    WAIT_UNTIL(shows(u"^设置$"_s), pageTimeout, u"no settings dialog"_s);
     QTest::qWait(300);
-    QVERIFY2(clickIn(u"^Dialog$"_s, autoLoginBox), qPrintable(at(m_clickError)));
+    QVERIFY2(clickIn(u"^设置$"_s, autoLoginBox), qPrintable(at(m_clickError)));
     screenshot(u"11-settings-dialog"_s);
-    QVERIFY2(clickIn(u"^Dialog$"_s, settingsOk), qPrintable(at(m_clickError)));
-    WAIT_UNTIL(lacks(u"^Dialog$"_s), pageTimeout, u"the settings dialog stays"_s);
+    QVERIFY2(clickIn(u"^设置$"_s, settingsOk), qPrintable(at(m_clickError)));
+    WAIT_UNTIL(lacks(u"^设置$"_s), pageTimeout, u"the settings dialog stays"_s);
     WAIT_UNTIL(settings().value(u"isautologin"_s).toInt() == 1, 5000, u"auto-login was not saved"_s);
 }
 

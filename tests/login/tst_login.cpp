@@ -909,6 +909,55 @@ private slots:
         QVERIFY(data.m_bIsLogin);
     }
 
+    // Each page starts at its first field, so that typed keys land there, and Tab goes the way the eye reads:
+    // title strip, mode buttons, the page's fields, the link under them, and round again.
+    void pagesStartAtTheirFirstFieldAndTabReadsInOrder_data()
+    {
+        QTest::addColumn<QString>("mode"); // the mode button clicked; empty: the page the dialog opens with
+        QTest::addColumn<QStringList>("order"); // the focus at first, then after each Tab
+        const QStringList around{"btnRegistor", "btnMin", "btnExit", "btnMicroMsgMode", "btnPwdMode", "btnSmsMode"};
+        QTest::newRow("QR code") << QString() << QStringList{"btnMicroMsgMode", "btnPwdMode", "btnSmsMode",
+                                                             "btnRegistor", "btnMin", "btnExit", "btnMicroMsgMode"};
+        QTest::newRow("SMS code") << "btnSmsMode"
+                                  << QStringList{"editPhone", "editSmsNo", "btnSendSms", "btnSmsLogin"} + around
+                                         + QStringList{"editPhone"};
+        QTest::newRow("password") << "btnPwdMode"
+                                  << QStringList{"editUserName", "editPwd", "checkBtnAutoPwd", "btnPwdLogin",
+                                                 "btnForgetPwd"}
+                                         + around + QStringList{"editUserName"};
+    }
+
+    void pagesStartAtTheirFirstFieldAndTabReadsInOrder()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, order);
+        ClientFixture fixture;
+        QVERIFY(fixture.isReady());
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        if (!mode.isEmpty())
+            click(&dialog, qPrintable(mode));
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.constFirst());
+
+        // Digits typed at once go into the first field.
+        if (auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget())) {
+            QTest::keyClicks(field, "13800000000");
+            QCOMPARE(field->text(), QString("13800000000"));
+        }
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+        }
+        for (qsizetype i = order.size() - 2; i >= 0; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), order.at(i));
+        }
+    }
+
     void iconButtonsHaveNames()
     {
         ClientFixture fixture;

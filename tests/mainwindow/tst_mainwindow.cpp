@@ -595,7 +595,7 @@ private slots:
                 entry->trigger();
             }
             QVERIFY(QTest::qWaitForWindowExposed(&list));
-            QCOMPARE(list.windowTitle(), QString("Downloads"));
+            QCOMPARE(list.windowTitle(), QString("下载列表"));
             list.close();
             QVERIFY(!list.isVisible());
         }

@@ -1,0 +1,90 @@
+#include "aboutdialog.h"
+#include "downloadmanagerwidget.h"
+#include "globaldata.h"
+#include "screenfit.h"
+#include "settingssecondverdialog.h"
+#include "verdomessagebox.h"
+
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using WindowMaker = std::function<std::unique_ptr<QWidget>(GlobalData *)>;
+Q_DECLARE_METATYPE(WindowMaker)
+
+class TestWindowPlacement : public QObject
+{
+    Q_OBJECT
+    // A private home: GlobalData creates the documents folders.
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+    }
+
+    void fitIntoScreen_data()
+    {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("fitted");
+        const QRect screen(0, 0, 1600, 1000);
+        QTest::newRow("inside stays") << QRect(100, 100, 400, 212) << screen << QRect(100, 100, 400, 212);
+        QTest::newRow("below the bottom edge") << QRect(0, 803, 400, 212) << screen << QRect(0, 788, 400, 212);
+        QTest::newRow("past the right edge") << QRect(1500, 10, 400, 212) << screen << QRect(1200, 10, 400, 212);
+        QTest::newRow("above and left") << QRect(-30, -5, 400, 212) << screen << QRect(0, 0, 400, 212);
+        QTest::newRow("taller than the screen") << QRect(50, 40, 400, 1200) << screen << QRect(50, 0, 400, 1000);
+        QTest::newRow("panel on top, second screen") << QRect(1700, 0, 300, 300) << QRect(1600, 30, 1280, 994)
+                                                     << QRect(1700, 30, 300, 300);
+        QTest::newRow("no screen known") << QRect(5000, 5000, 10, 10) << QRect() << QRect(5000, 5000, 10, 10);
+    }
+
+    void fitIntoScreen()
+    {
+        QFETCH(QRect, window);
+        QFETCH(QRect, available);
+        QFETCH(QRect, fitted);
+        QCOMPARE(::fitIntoScreen(window, available), fitted);
+    }
+
+    // Each window we open, put where part of it would leave the screen, shows whole.
+    void windowsShowInsideTheScreen_data()
+    {
+        QTest::addColumn<WindowMaker>("make");
+        QTest::newRow("download list")
+            << WindowMaker([](GlobalData *) { return std::make_unique<DownloadManagerWidget>(); });
+        QTest::newRow("settings")
+            << WindowMaker([](GlobalData *data) { return std::make_unique<SettingsSecondVerDialog>(data); });
+        QTest::newRow("about") << WindowMaker([](GlobalData *data) { return std::make_unique<AboutDialog>(data); });
+        QTest::newRow("message box") << WindowMaker([](GlobalData *) {
+            auto box = std::make_unique<VerdoMessageBox>();
+            box->setMessage(QStringLiteral("错误"), QStringLiteral("数据为空"), 0);
+            return box;
+        });
+    }
+
+    void windowsShowInsideTheScreen()
+    {
+        QFETCH(WindowMaker, make);
+        GlobalData data(m_home.path());
+        const std::unique_ptr<QWidget> window = make(&data);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        window->move(available.right() - 40, available.bottom() - 40);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY2(available.contains(window->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(window->frameGeometry().x())
+                                    .arg(window->frameGeometry().y())
+                                    .arg(window->frameGeometry().width())
+                                    .arg(window->frameGeometry().height())));
+    }
+};
+
+QTEST_MAIN(TestWindowPlacement)
+#include "tst_windowplacement.moc"
