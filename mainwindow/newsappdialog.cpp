@@ -3,6 +3,7 @@
 
 #include "endpoints.h"
 #include "qcefview.h"
+#include "windowplacement.h"
 
 NewsAppDialog::NewsAppDialog(QWidget *parent)
     : QDialog(parent)
@@ -23,4 +24,10 @@ NewsAppDialog::~NewsAppDialog()
 QString NewsAppDialog::newsPageUrl()
 {
     return getEndpointUrl(QStringLiteral("Site.newsSiteUrl")) + QStringLiteral("/app/kuaijitoutiaopage.aspx");
+}
+
+void NewsAppDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    keepOnScreen(this);
 }

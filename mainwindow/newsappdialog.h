@@ -19,6 +19,9 @@ public:
     // The news page's address: path "/app/kuaijitoutiaopage.aspx" on the "Site.newsSiteUrl" host.
     static QString newsPageUrl();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     Ui::NewsAppDialog *ui;
 };

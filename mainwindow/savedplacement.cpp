@@ -1,6 +1,7 @@
 #include "savedplacement.h"
 
 #include "logging.h"
+#include "screenfit.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,9 +21,9 @@ SavedPlacement::SavedPlacement(QWidget *window, const QString &filePath)
 
 QRect SavedPlacement::firstPlacement(QSize size, const QRect &available)
 {
-    QRect placed(QPoint(), size.boundedTo(available.size()));
-    placed.moveCenter(available.center());
-    return placed;
+    QRect centred(QPoint(), size);
+    centred.moveCenter(available.center());
+    return fitIntoScreen(centred, available);
 }
 
 void SavedPlacement::restore()

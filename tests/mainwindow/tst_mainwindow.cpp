@@ -4,6 +4,7 @@
 #include "imgtipform.h"
 #include "logcapture.h"
 #include "mainwindow.h"
+#include "savedplacement.h"
 #include "mainwindowsession.h"
 #include "pageprobe.h"
 #include "signin.h"
@@ -47,6 +48,9 @@ namespace {
 void reportLook(const QString &folder)
 {
     Session s;
+    // The same logical size at both scales: on the test's screen the first size is fitted to the screen, which
+    // at scale 2 is smaller than the form.
+    s.window->resize(1366, 731);
     QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     QTRY_COMPARE_WITH_TIMEOUT(s.find<QPushButton>("btnUserName")->text(), QString("演示用户"), 20000);
     // The menu's column is on the screen before the server's menu has come: wait for its buttons.
@@ -538,6 +542,25 @@ private slots:
         QTest::newRow("moved and resized") << QRect(40, 30, 1450, 850) << false;
         QTest::newRow("maximised") << QRect(40, 30, 1450, 850) << true;
         QTest::newRow("off every screen") << QRect(5000, 4000, 1100, 700) << false;
+    }
+    void firstRunFitsTheWindowIntoTheScreen_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QRect>("placed");
+        QTest::newRow("room to spare: centred") << QSize(1366, 731) << QRect(0, 0, 1600, 1000)
+                                                << QRect(117, 134, 1366, 731);
+        QTest::newRow("scale 2 on a 2560 x 1440 screen") << QSize(1366, 731) << QRect(0, 0, 1280, 696)
+                                                         << QRect(0, 0, 1280, 696);
+        QTest::newRow("screen to the right, with a panel") << QSize(1366, 731) << QRect(1920, 32, 1920, 1048)
+                                                           << QRect(2197, 190, 1366, 731);
+    }
+    void firstRunFitsTheWindowIntoTheScreen()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QRect, available);
+        QFETCH(QRect, placed);
+        QCOMPARE(SavedPlacement::firstPlacement(size, available), placed);
     }
     void windowKeepsItsPlaceAcrossRuns()
     {
