@@ -90,6 +90,7 @@ QCefView::QCefView(QWidget *parent)
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &QCefView::forwardContextMenu);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &QCefView::reportLoading);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &QCefView::loadProgressChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 qCInfo(lcBrowserLayer) << "render process ended" << status << exitCode;

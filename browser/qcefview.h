@@ -56,6 +56,8 @@ public:
 
     // Page tools of a desktop browser.
     void reload();
+    // Stops the page's load in flight, which then ends as stopped.
+    void stopLoad();
     double zoomFactor() const;
     void setZoomFactor(double factor);
     // Highlights the matches of text (empty text clears them) and selects the next, or the previous, one;
@@ -80,6 +82,8 @@ signals:
     // activeMatch counts from 1; both are 0 when nothing matched.
     void findFinished(int activeMatch, int numberOfMatches);
     void printFinished(bool success);
+    // The load in flight, 0 to 100.
+    void loadProgressChanged(int percent);
     void pdfSaved(const QString &filePath, bool success);
     // Ctrl and the wheel over the page: steps > 0 asks to zoom in, < 0 to zoom out. The page does not zoom by
     // itself.

@@ -63,6 +63,11 @@ void QCefView::reload()
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 
+void QCefView::stopLoad()
+{
+    m_page->triggerAction(QWebEnginePage::Stop);
+}
+
 double QCefView::zoomFactor() const
 {
     return m_page->zoomFactor();

@@ -148,6 +148,16 @@ void MainWindow::attachService(VerdoService *service)
     connect(m_accountSets, &AccountSetSelector::switchRequested, service, &VerdoService::requestAccountSetSwitching);
     connect(m_accountSets, &AccountSetSelector::listRequested, service, &VerdoService::requestAccountSetList);
     m_service = service;
+    connect(m_tips, &PictureTips::pictureWanted, service, [service](TipPicture which) {
+        switch (which) {
+        case TipPicture::ServiceQr:
+            return service->requestServiceQrImage();
+        case TipPicture::WeChat:
+            return service->requestWeChatImage();
+        case TipPicture::AppQr:
+            return service->requestAppQrImage();
+        }
+    });
 
     connect(m_bridge, &JsContext::accountSwitchRequested, service, &VerdoService::requestAccountSetSwitching);
     connect(m_bridge, &JsContext::menuRequested, service, &VerdoService::requestMenu);

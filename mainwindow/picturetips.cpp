@@ -34,6 +34,8 @@ PictureTips::Tip *PictureTips::tipFor(const QObject *button)
 bool PictureTips::eventFilter(QObject *watched, QEvent *event)
 {
     Tip *tip = tipFor(watched);
+    if (tip && event->type() == QEvent::Enter && tip->picture.isEmpty())
+        emit pictureWanted(SessionView::TipPicture(tip - m_tips));
     if (tip && event->type() == QEvent::Enter)
         show(*tip);
     else if (tip && event->type() == QEvent::Leave)

@@ -25,6 +25,10 @@ public:
 
     void setPicture(SessionView::TipPicture which, const QByteArray &picture);
 
+signals:
+    // The pointer rests on a button whose picture never came: it is worth asking for again.
+    void pictureWanted(SessionView::TipPicture which);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QNetworkInformation>
+#include <QProgressBar>
 #include <QResizeEvent>
 #include <QTimer>
 
@@ -24,7 +25,18 @@ VerdoWebView::VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts,
     , m_hosts(hosts)
     , m_redirects(m_hosts)
     , m_notice(new PageNotice(this))
+    , m_loadingLine(new QProgressBar(this))
 {
+    m_loadingLine->setObjectName(QStringLiteral("loadingLine"));
+    m_loadingLine->setTextVisible(false);
+    m_loadingLine->setFixedHeight(3);
+    m_loadingLine->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
+                                                "QProgressBar::chunk { background: rgb(0, 196, 90); }"));
+    m_loadingLine->hide();
+    connect(this, &QCefView::loadProgressChanged, m_loadingLine, &QProgressBar::setValue);
+    m_loadTimeout.setSingleShot(true);
+    m_loadTimeout.setInterval(defaultLoadTimeoutMs);
+    connect(&m_loadTimeout, &QTimer::timeout, this, &VerdoWebView::loadTimedOut);
     connect(m_notice, &PageNotice::actionClicked, this, &VerdoWebView::tryAgain);
     connect(this, &QCefView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
     if (QNetworkInformation::loadDefaultBackend()) {
@@ -56,12 +68,25 @@ QIcon VerdoWebView::favIcon() const
 void VerdoWebView::onLoadStart()
 {
     loadProgress = 0;
+    m_loadingLine->setValue(0);
+    m_loadingLine->show();
+    m_loadingLine->raise();
+    m_loadTimeout.start();
     emit favIconChanged(favIcon());
 }
 
 void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
 {
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
+    m_loadingLine->hide();
+    m_loadTimeout.stop();
+    // A server error is the service out of reach for the user: said over the page and tried again by itself,
+    // instead of the server's own error page.
+    if (httpStatusCode >= 500 && frameKind == 0) {
+        qCWarning(lcBrowser).noquote() << "page answered" << httpStatusCode << url().path();
+        showOutage(FailureText::serviceUnavailable(), url());
+        scheduleRetry();
+    }
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
     if (httpStatusCode == 401 && frameKind == 0)
@@ -107,14 +132,28 @@ void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QS
     const QString words = FailureText::forPageLoad(errorCode);
     if (words.isEmpty())
         return;
-    qCInfo(lcBrowser).noquote() << "page not loaded:" << errorCode << errorText;
-    m_outage = Outage::LoadFailed;
-    m_failedUrl = QUrl(failedUrl);
-    m_notice->showNotice(words, QStringLiteral("重试"));
+    qCWarning(lcBrowser).noquote() << "page not loaded:" << errorCode << errorText;
+    showOutage(words, QUrl(failedUrl));
     // Only a service out of reach can come back by itself; the other failures wait for the user.
-    ++m_outageSerial;
     if (words == FailureText::unreachable())
         scheduleRetry();
+}
+
+void VerdoWebView::showOutage(const QString &words, const QUrl &failedUrl)
+{
+    m_outage = Outage::LoadFailed;
+    m_failedUrl = failedUrl;
+    ++m_outageSerial;
+    m_notice->showNotice(words, QStringLiteral("重试"));
+}
+
+void VerdoWebView::loadTimedOut()
+{
+    qCWarning(lcBrowser).noquote() << "page load timed out:" << url().path();
+    const QUrl page = url();
+    stopLoad();
+    showOutage(FailureText::unreachable(), page);
+    scheduleRetry();
 }
 
 void VerdoWebView::onRenderProcessTerminated(int exitCode)
@@ -164,6 +203,7 @@ void VerdoWebView::resizeEvent(QResizeEvent *event)
 {
     QCefView::resizeEvent(event);
     m_notice->setGeometry(rect());
+    m_loadingLine->setGeometry(0, 0, width(), m_loadingLine->height());
 }
 
 void VerdoWebView::injectBridge()

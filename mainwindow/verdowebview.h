@@ -7,10 +7,12 @@
 #include "redirectguard.h"
 
 #include <QIcon>
+#include <QTimer>
 
 class GlobalData;
 class JsContext;
 class PageNotice;
+class QProgressBar;
 class SiteHosts;
 
 // The one browser view of the main window. After each completed page load it injects the vdClient bridge and
@@ -44,6 +46,10 @@ public:
     // The service has a new token: a page that the server refused the old one for is loaded again, once.
     void reloadWithNewToken();
 
+    // A page load that has not ended after this long is stopped and treated as a service out of reach.
+    static constexpr int defaultLoadTimeoutMs = 30000;
+    void setLoadTimeout(int milliseconds) { m_loadTimeout.setInterval(milliseconds); }
+
 signals:
     void favIconChanged(const QIcon &icon);
     // The server refused the bearer for the service's page in the top frame (401).
@@ -71,6 +77,8 @@ private:
     void injectBridge();
     void topPageRefused(const QUrl &page);
     enum class Outage { None, LoadFailed, RendererGone };
+    void showOutage(const QString &words, const QUrl &failedUrl);
+    void loadTimedOut();
     void tryAgain();
     void scheduleRetry();
 
@@ -82,6 +90,9 @@ private:
     const SiteHosts &m_hosts;
     RedirectGuard m_redirects;
     PageNotice *m_notice;
+    // A thin line over the page's top edge while it loads, as browsers have it.
+    QProgressBar *m_loadingLine;
+    QTimer m_loadTimeout;
     Outage m_outage = Outage::None;
     int m_outageSerial = 0;
     // A top page the server refused the token for: waiting for a new token, or loaded again with it (a second

@@ -187,6 +187,39 @@ private slots:
         QTRY_COMPARE(s.window->pos(), start + QPoint(40, 30));
     }
 
+    void tipPictureThatFailedIsAskedForAgainOnHover()
+    {
+        const QString path = "/Img/newicon/客服二维码.png";
+        Session s("13800000000", [&path](SandboxServer &server) {
+            Fault failing = Fault::reply(500);
+            failing.times = 0;
+            server.queueFault(path, failing);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.fixture.server.requestsTo(path).isEmpty(), 10000);
+        s.fixture.server.clearFaults();
+        const qsizetype asked = s.fixture.server.requestsTo(path).size();
+
+        auto *customer = s.find<QToolButton>("toolButtonCustomer");
+        const auto hover = [customer] {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(customer, &leave);
+            QEnterEvent enter(QPointF(5, 5), customer->mapToGlobal(QPointF(5, 5)), customer->mapToGlobal(QPointF(5, 5)));
+            QApplication::sendEvent(customer, &enter);
+        };
+        hover();
+        QTRY_VERIFY(s.fixture.server.requestsTo(path).size() > asked);
+        const auto shownPicture = [&] {
+            hover();
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (auto *tip = qobject_cast<ImgTipForm *>(widget); tip && tip->isVisible())
+                    return !tip->findChild<QLabel *>("labelImg")->pixmap().isNull();
+            }
+            return false;
+        };
+        QTRY_VERIFY(shownPicture());
+    }
+
     void menuAndSettingsOpenTabs()
     {
         Session s;

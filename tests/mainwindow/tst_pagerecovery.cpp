@@ -61,6 +61,45 @@ private slots:
         QCOMPARE(s.window->webView()->loadState(), 100);
     }
 
+    // A start page that never answers, or answers with a server error, is said over the page like a service out
+    // of reach, with the loading line while it waits, and is tried again by itself.
+    void hangingOrFailingPageSaysSoAndComesBack_data()
+    {
+        QTest::addColumn<bool>("hangs");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("never answers") << true << "无法连接服务器，请检查网络";
+        QTest::newRow("answers 500") << false << "服务器暂时不可用，请稍后再试";
+    }
+    void hangingOrFailingPageSaysSoAndComesBack()
+    {
+        QFETCH(bool, hangs);
+        QFETCH(QString, words);
+        RetryPolicies policies = Session::quickPolicies();
+        policies.pageReload = Backoff(300, 1, 300, Backoff::unlimited);
+        Session s("13800000000", {}, policies);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QTRY_VERIFY(s.menuButton("报表"));
+        s.window->webView()->setLoadTimeout(1500);
+        Fault fault = hangs ? Fault::delay(600000) : Fault::reply(500, "<html><body>server error</body></html>");
+        fault.contentType = "text/html";
+        fault.times = 0;
+        s.fixture.server.queueFault("/App/ClientDefault.aspx", fault);
+
+        s.window->webView()->navigateToUrl(s.domain() + "/App/ClientDefault.aspx");
+        auto *line = s.window->webView()->findChild<QWidget *>("loadingLine");
+        QTRY_VERIFY(line->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeText(s) && noticeText(s)->isVisible(), 15000);
+        QCOMPARE(noticeText(s)->text(), words);
+        QVERIFY(!line->isVisible());
+        const qsizetype failed = startPageLoads(s);
+        QTRY_VERIFY_WITH_TIMEOUT(startPageLoads(s) > failed, 15000);
+
+        s.fixture.server.clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeText(s)->isVisible(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+        QVERIFY(!line->isVisible());
+    }
+
     // The server refuses the token for the top page: one refresh, and the page loads again with the new token;
     // refused again, it stays as the server answered (no refresh can help).
     void refusedPageIsLoadedAgainWithANewToken_data()
