@@ -27,7 +27,10 @@ struct Session
     {
         RetryPolicies::set(policies);
         signIn(fixture.server, data, mobile);
-        segment.create(1);
+        // System V keys come from a file's inode, so a segment a killed run left behind can hold this key: it
+        // is ours to use then.
+        if (!segment.create(1))
+            segment.attach();
         data.m_pSharedMemory = &segment;
         window = std::make_unique<MainWindow>(&data);
         window->setTimings(shortTimings());
