@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QWebEngineNotification>
 #include <QWebEngineProfile>
 
 #ifdef Q_OS_UNIX
@@ -154,4 +155,9 @@ QWebEngineProfile *QCefSetting::sharedProfile()
     qCDebug(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
                            << profile->persistentStoragePath();
     return profile;
+}
+
+void QCefSetting::setNotificationPresenter(const NotificationPresenter &presenter)
+{
+    sharedProfile()->setNotificationPresenter(presenter ? presenter : [](std::unique_ptr<QWebEngineNotification>) {});
 }

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QWebEngineNotification;
 class QWebEngineProfile;
 
 // Process-wide browser settings. The setters only record values; they take effect on the one shared profile
@@ -26,6 +30,11 @@ public:
     // Starts the engine now, with the values set so far, rather than when the first view is created: a few
     // hundred milliseconds of the GUI thread that a program can spend while it waits for its user anyway.
     static void startEngine();
+
+    // Who shows the pages' notifications (Notification API) once the permission is granted; an empty one
+    // drops them.
+    using NotificationPresenter = std::function<void(std::unique_ptr<QWebEngineNotification>)>;
+    static void setNotificationPresenter(const NotificationPresenter &presenter);
 
 private:
     friend class QCefView;

@@ -42,8 +42,12 @@ void DownloadNotifier::setTrayIcon(QSystemTrayIcon *trayIcon)
     if (m_trayIcon)
         disconnect(m_trayIcon, nullptr, this, nullptr);
     m_trayIcon = trayIcon;
-    if (trayIcon)
-        connect(trayIcon, &QSystemTrayIcon::messageClicked, this, [this] { openContainingFolder(m_trayFile); });
+    if (trayIcon) {
+        connect(trayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
+            if (m_trayClicked)
+                m_trayClicked();
+        });
+    }
 }
 
 void DownloadNotifier::notifyFinished(const QString &filePath)
@@ -53,49 +57,55 @@ void DownloadNotifier::notifyFinished(const QString &filePath)
 
 void DownloadNotifier::notifySaved(const QString &filePath, const QString &summary)
 {
+    notify(summary, QFileInfo(filePath).fileName(), tr("打开所在文件夹"), [filePath] { openContainingFolder(filePath); });
+}
+
+void DownloadNotifier::notify(const QString &summary, const QString &text, const QString &action,
+                              const std::function<void()> &clicked)
+{
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A call on a bus that is not there never finishes.
     if (!bus.isConnected()) {
-        showInTray(filePath, summary);
+        showInTray(summary, text, clicked);
         return;
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary
-           << notificationBody(QFileInfo(filePath).fileName()) << QStringList{defaultAction, tr("打开所在文件夹")}
-           << QVariantMap() << int(-1);
+           << notificationBody(text) << QStringList{defaultAction, action} << QVariantMap() << int(-1);
     // Where no service runs (or none can be started) the call fails.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, filePath, summary](QDBusPendingCallWatcher *call) {
-        call->deleteLater();
-        const QDBusPendingReply<uint> reply = *call;
-        if (reply.isError()) {
-            qCDebug(lcDownloads).noquote() << "no notification service:" << reply.error().name();
-            showInTray(filePath, summary);
-            return;
-        }
-        m_shownFiles.insert(reply.value(), filePath);
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, summary, text, clicked](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<uint> reply = *call;
+                if (reply.isError()) {
+                    qCDebug(lcDownloads).noquote() << "no notification service:" << reply.error().name();
+                    showInTray(summary, text, clicked);
+                    return;
+                }
+                m_clickActions.insert(reply.value(), clicked);
+            });
 }
 
 void DownloadNotifier::onActionInvoked(uint id, const QString &actionKey)
 {
-    const auto shown = m_shownFiles.constFind(id);
-    if (shown != m_shownFiles.cend() && actionKey == defaultAction)
-        openContainingFolder(*shown);
+    const auto shown = m_clickActions.constFind(id);
+    if (shown != m_clickActions.cend() && actionKey == defaultAction)
+        (*shown)();
 }
 
 void DownloadNotifier::onNotificationClosed(uint id, uint reason)
 {
     Q_UNUSED(reason);
-    m_shownFiles.remove(id);
+    m_clickActions.remove(id);
 }
 
-void DownloadNotifier::showInTray(const QString &filePath, const QString &summary)
+void DownloadNotifier::showInTray(const QString &summary, const QString &text, const std::function<void()> &clicked)
 {
     if (!m_trayIcon || !m_trayIcon->isVisible())
         return;
-    m_trayFile = filePath;
-    m_trayIcon->showMessage(summary, QFileInfo(filePath).fileName(), QSystemTrayIcon::Information);
+    m_trayClicked = clicked;
+    m_trayIcon->showMessage(summary, text, QSystemTrayIcon::Information);
 }
 
 void openContainingFolder(const QString &filePath)

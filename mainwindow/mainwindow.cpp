@@ -11,6 +11,7 @@
 #include "logging.h"
 #include "newsappdialog.h"
 #include "pagenavigation.h"
+#include "pagenotifications.h"
 #include "pagetools.h"
 #include "picturetips.h"
 #include "qcefsetting.h"
@@ -122,6 +123,7 @@ void MainWindow::createParts()
     connect(m_menus, &SessionMenus::signOutRequested, this, &MainWindow::signOut);
 
     new PageTools(this, m_view, m_data, &m_view->downloads().notifier);
+    new PageNotifications(this, m_siteHosts, &m_view->downloads().notifier);
 
     // Above the page, under the title strip and its line.
     m_connecting = new ConnectingNotice(this);

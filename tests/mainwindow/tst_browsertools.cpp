@@ -1,5 +1,6 @@
 // The everyday browser tools of the main window, used as a person would: keys on the window while the page (or
 // a frame in it) has the focus, the wheel, right-clicks, the find bar and the print dialog.
+#include "fakenotificationserver.h"
 #include "logcapture.h"
 #include "mainwindowsession.h"
 #include "startup.h"
@@ -229,6 +230,34 @@ private slots:
         PageProbe::evaluate(s.view(), "document.exitFullscreen(); true");
         QTRY_VERIFY(!s.window->isFullScreen());
         QVERIFY(!s.window->isMaximized());
+    }
+
+    // Run by the test "tst_browsertools_notice" on a private session bus.
+    void pageNotificationsReachTheDesktop()
+    {
+        if (qEnvironmentVariable("VERDO_TEST_SESSION_BUS") != "1")
+            QSKIP("needs a private session bus (tst_browsertools_notice)");
+        FakeNotificationServer server;
+        QVERIFY(server.start());
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        PageProbe::evaluate(s.view(), R"(
+            Notification.requestPermission().then(function (answer) {
+                var notice = new Notification('新消息<b>', {body: '凭证<img src=x.png>已审核'});
+                notice.onclick = function () { document.body.dataset.noticeClicked = '1'; };
+            });
+            true)");
+        QTRY_COMPARE_WITH_TIMEOUT(server.notices.size(), 1, 15000);
+        const FakeNotificationServer::Notice notice = server.notices.constFirst();
+        QCOMPARE(notice.summary, QString("新消息<b>"));
+        QCOMPARE(notice.body, QString("凭证&lt;img src=x.png&gt;已审核")); // shown as written, fetches nothing
+        QCOMPARE(notice.actions.value(0), QString("default"));
+
+        // A click brings the window back from the tray and tells the page.
+        s.window->hide();
+        server.click(41);
+        QTRY_VERIFY(s.window->isVisible());
+        QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.body.dataset.noticeClicked === '1'").toBool());
     }
 
     void printPreviewsAndSavesTextAsPdf()
