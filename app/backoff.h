@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 // The delays between the tries of a repeated request: the first delay, then each one factor times the one
@@ -26,13 +27,15 @@ public:
     // The request succeeded: the next failure starts again from the first delay.
     void reset() { m_retries = 0; }
 
-    // Runs retry after the next delay in context's thread; false, and nothing runs, once exhausted.
-    template <typename Functor> bool retryLater(const QObject *context, Functor &&retry)
+    // Runs retry after the next delay in context's thread, and says how long that is; nothing, and nothing runs,
+    // once exhausted.
+    template <typename Functor> std::optional<int> retryLater(const QObject *context, Functor &&retry)
     {
         if (exhausted())
-            return false;
-        QTimer::singleShot(nextDelay(), context, std::forward<Functor>(retry));
-        return true;
+            return std::nullopt;
+        const int delay = nextDelay();
+        QTimer::singleShot(delay, context, std::forward<Functor>(retry));
+        return delay;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "secretmask.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace SecretMask {
 
@@ -36,6 +37,11 @@ QString url(const QString &address)
     QString masked = address;
     masked.replace(token, QStringLiteral("access_token=***"));
     return masked;
+}
+
+QString address(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
 }
 
 } // namespace SecretMask

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 // The one place that turns text which may hold a secret into text fit for a log line.
 namespace SecretMask {
 
@@ -17,5 +19,8 @@ QString formBody(const QString &body, const QStringList &keys = {"password", "cl
 
 // The value of an access_token query parameter anywhere in an address ("***").
 QString url(const QString &address);
+
+// The address without user info, query and fragment, where a token, a code or a login scene may travel.
+QString address(const QUrl &url);
 
 } // namespace SecretMask

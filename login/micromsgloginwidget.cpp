@@ -180,13 +180,18 @@ void MicroMsgLoginWidget::showQrImage(const QByteArray &picture)
 {
     if (picture.size() < 30) {
         // Not a picture: ask again, a little later each time; after a few tries the code counts as lost.
-        if (!m_qrImageRetry.retryLater(this, [this] { emit GetWxQrCodeImage(); }))
-            showRefreshPanel(expiredText());
+        if (const auto delay = m_qrImageRetry.retryLater(this, [this] { emit GetWxQrCodeImage(); })) {
+            qCInfo(lcLogin) << "QR picture of" << picture.size() << "bytes is none: tried again in" << *delay << "ms";
+            return;
+        }
+        qCWarning(lcLogin) << "QR picture given up: it was none on every try";
+        showRefreshPanel(expiredText());
         return;
     }
     m_qrImageRetry.reset();
     QPixmap pixmap;
     if (!pixmap.loadFromData(picture)) {
+        qCWarning(lcLogin) << "QR picture of" << picture.size() << "bytes cannot be read: a fresh code is offered";
         showRefreshPanel(expiredText());
         return;
     }
@@ -208,7 +213,7 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
-    const ReplyValue result = readReply(reply);
+    const ReplyValue result = SignIn::readReply(reply);
     if (result.reportsError())
         qCDebug(lcLogin).noquote() << "请求失败。" << result.errorText;
     if (result.status == 400)
@@ -261,7 +266,8 @@ void MicroMsgLoginWidget::scanCheckFailed(const ReplyValue &result)
     if (++m_scanFailures < scanFailuresShown)
         return;
     const QString failure = SignIn::failureText(result, isScanState);
-    qCInfo(lcLogin).noquote() << "QR scan checks keep failing:" << result.status << result.errorText;
+    // Each failure is on the record already; the error string would carry the scene's address.
+    qCInfo(lcLogin) << "QR scan checks keep failing: the page says so over the code";
     showNotice(failure.isEmpty() ? FailureText::unrecognised() : failure);
 }
 

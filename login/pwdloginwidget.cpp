@@ -102,7 +102,7 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
 void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     const ReplyRelease release(reply);
-    const ReplyValue result = readReply(reply);
+    const ReplyValue result = SignIn::readReply(reply);
     const bool handled =
         SignIn::logReply(result, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
     if (const QString failure = SignIn::tokenReplyFailureText(result); !failure.isEmpty()) {

@@ -11,6 +11,13 @@
 
 namespace SignIn {
 
+static const QString requestName = QStringLiteral("sign-in request");
+
+ReplyValue readReply(QNetworkReply *reply)
+{
+    return ::readReply(reply, lcLogin, requestName);
+}
+
 QString addressOrReport(const QString &endpointKey)
 {
     const QString address = getEndpointUrl(endpointKey);
@@ -60,9 +67,11 @@ QString failureText(const ReplyValue &reply, bool (*recognised)(const QJsonObjec
 {
     if (reply.tlsFailure)
         return FailureText::untrustedCertificate();
-    const bool unrecognised =
-        reply.tooLarge || (reply.status == 200 && recognised && !(reply.object && recognised(*reply.object)));
-    if (unrecognised)
+    if (reply.status == 200 && recognised && !(reply.object && recognised(*reply.object))) {
+        logUnusableReply(lcLogin, requestName, reply);
+        return FailureText::unrecognised();
+    }
+    if (reply.tooLarge)
         return FailureText::unrecognised();
     if (!reply.hasResponse())
         return FailureText::unreachable();

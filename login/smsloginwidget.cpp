@@ -174,7 +174,7 @@ void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
 {
     const ReplyRelease release(reply);
     const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
-    const ReplyValue result = readReply(reply);
+    const ReplyValue result = SignIn::readReply(reply);
     SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
     if (!kind)
         return;

@@ -311,7 +311,7 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
 {
     const ReplyRelease release(reply);
     const std::optional<ServiceRequestKind> kind = pendingReplies.take(reply);
-    const ReplyValue result = readReply(reply);
+    const ReplyValue result = readReply(reply, lcService, QStringLiteral("service request"));
 
     qCDebug(lcService).noquote() << result.errorText;
     if (!result.hasResponse()) {

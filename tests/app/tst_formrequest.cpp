@@ -134,6 +134,8 @@ private slots:
     {
         QTest::addColumn<QString>("masked");
         QTest::addColumn<QString>("expected");
+        QTest::newRow("address") << SecretMask::address(QUrl("https://u:pw@a.example:8443/p?sceneid=s&access_token=t#f"))
+                                 << "https://a.example:8443/p";
         QTest::newRow("json tokens")
             << SecretMask::jsonBody(R"({"access_token": "a\"b", "refresh_token":"r","expires_in":7200,"AuthCode":12})")
             << R"({"access_token": "******", "refresh_token":"******","expires_in":7200,"AuthCode":"******"})";

@@ -1,6 +1,7 @@
 #include "backoff.h"
 #include "clientfixture.h"
 #include "formrequest.h"
+#include "logging.h"
 #include "replyvalue.h"
 #include "requestsender.h"
 #include "startup.h"
@@ -21,7 +22,7 @@ class TestRequests : public QObject
         QNetworkReply *reply = sender.get(buildFormRequest(fixture.server.baseUrl().toString() + path, {}));
         QSignalSpy finished(reply, &QNetworkReply::finished);
         [&] { QVERIFY(finished.wait(transferTimeoutMs + 10000)); }();
-        return readReply(reply);
+        return readReply(reply, lcApp, QStringLiteral("test request"));
     }
 
 private slots:

@@ -191,6 +191,7 @@ private slots:
             fixture.server.queueFault("/v2/oauth/token",
                                       Fault::reply(faultStatus, faultBody.isEmpty() && faultStatus != 200 ? QByteArray("{}") : faultBody));
         }
+        LogCapture log;
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         dialog.show();
@@ -199,10 +200,13 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "editUserName"), user);
         QTest::keyClicks(child<QLineEdit>(page, "editPwd"), password);
         QTest::keyClick(&dialog, Qt::Key_Return); // Return on the password page signs in
+        // A default run records the failed request (debug lines are off: this is a warning).
+        const auto failureLogged = [&] {
+            return !log.linesContaining({"sign-in request failed: "}).filter("/v2/oauth/token - ").isEmpty();
+        };
         auto *error = child<QLabel>(page, "labelPwdError");
         if (shown.isEmpty()) {
-            QTRY_COMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-            QTest::qWait(200);
+            QTRY_VERIFY(failureLogged()); // the reply has been handled
             QVERIFY(error->isHidden());
         } else {
             QTRY_COMPARE(error->text(), shown);
@@ -210,7 +214,10 @@ private slots:
         }
         QVERIFY(dialog.isVisible());
         QVERIFY(!data.m_bIsLogin);
-        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), user.isEmpty() || password.isEmpty() ? 0 : 1);
+        const bool sent = !user.isEmpty() && !password.isEmpty();
+        QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), sent ? 1 : 0);
+        QCOMPARE(failureLogged(), sent);
+        QCOMPARE(log.linesContaining(secretsOf(data, fixture, password)), QStringList());
     }
 
     void certificateErrorsFailTheSignIn()
