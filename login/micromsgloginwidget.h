@@ -25,21 +25,18 @@ public:
     explicit MicroMsgLoginWidget(StartUpWindow *parent);
     ~MicroMsgLoginWidget() override;
 
-    // A picture reply too short to be one is fetched again after a growing delay, a few times at most.
-    static constexpr Backoff qrImageRetryPolicy{500, 2, 4000, 4};
-
     // A code nobody confirmed for this long is replaced by the refresh panel, on this computer's clock: the
     // service's own answer while it waits ("false" or "timeout") never says that the code is gone.
     static constexpr int codeLifetimeMs = 5 * 60 * 1000;
     // This many scan checks in a row that fail say so over the code; polling goes on.
     static constexpr int scanFailuresShown = 2;
 
-    // The scan check runs every 3 s, requests give up after 30 s without an answer, short pictures are
-    // fetched again as above and a code lives 5 minutes; tests may shorten all four.
+    // The scan check runs every 3 s, requests give up after 30 s without an answer and a code lives 5
+    // minutes; tests may shorten all three. A short QR picture is fetched again as RetryPolicies::picture says
+    // when the page is built.
     void setPollInterval(int milliseconds) { m_pollIntervalMs = milliseconds; }
     void setCodeLifetime(int milliseconds) { m_codeLifetimeMs = milliseconds; }
     void setTransferTimeout(int milliseconds) { m_pendingRequests.setTransferTimeout(milliseconds); }
-    void setQrImageRetry(const Backoff &policy) { m_qrImageRetry = policy; }
 
 signals:
     void AuthCodeSign();
@@ -83,7 +80,7 @@ private:
     int m_codeLifetimeMs = codeLifetimeMs;
     QDeadlineTimer m_codeEnd;
     int m_scanFailures = 0;
-    Backoff m_qrImageRetry = qrImageRetryPolicy;
+    Backoff m_qrImageRetry = RetryPolicies::current().picture;
     QString m_qrTokenUrl;
     QString m_sceneId;
     QString m_authCode;

@@ -5,8 +5,8 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
+#include "secretmask.h"
 #include "sessionreaders.h"
-#include "sessionview.h"
 #include "siterules.h"
 #include "tokenreply.h"
 
@@ -16,52 +16,146 @@
 #include <QTimerEvent>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
-static const char *kindName(VerdoService::ServiceRequestKind kind)
+// One kind of request: how it goes out, how its reply is read and what follows a failure.
+struct VerdoService::Request
 {
-    switch (kind) {
-    case VerdoService::RequestUserInfo:
-        return "RequestUserInfo";
-    case VerdoService::RequestAccountsetList:
-        return "RequestAccountsetList";
-    case VerdoService::RequestMenu:
-        return "RequestMenu";
-    case VerdoService::RequestAccountSetSwitching:
-        return "RequestAccountSetSwitching";
-    case VerdoService::RequestInitUserAccountSet:
-        return "RequestInitUserAccountSet";
-    case VerdoService::ReqRefreshToken:
-        return "ReqRefreshToken";
-    default:
-        return nullptr;
-    }
+    ServiceRequestKind kind;
+    const char *name;      // in log lines
+    const char *endpoint;  // the key of its address in the endpoint tables
+    const char *path = ""; // after that address; UTF-8, percent-encoded when sent
+    Method method;
+    Carries carries;
+    // The query of a GET or the form of a POST, made from the session's state each time it is sent.
+    FormFields (*fields)(const VerdoService &) = nullptr;
+    bool (VerdoService::*read)(const ReplyValue &);
+    Retry retry;
+    qint64 sizeCap = 0; // 0: the sender's default
+    // What the window is told when the request failed.
+    void (SessionView::*failureShown)() = nullptr;
+};
+
+template <SessionView::TipPicture slot> bool VerdoService::readPicture(const ReplyValue &reply)
+{
+    // Shorter than any picture: an error page or an empty reply.
+    if (reply.body.size() < 30)
+        return false;
+    if (view())
+        view()->setTipPicture(slot, reply.body);
+    return true;
 }
 
-static QString pictureTitle(VerdoService::ServiceRequestKind kind)
+// In the order of ServiceRequestKind.
+constexpr VerdoService::Request VerdoService::requests[] = {
+    {.kind = RequestUserInfo, .name = "user details", .endpoint = "Account.userInfoUrl",
+     .method = Method::Get, .carries = Carries::AccessToken,
+     .read = &VerdoService::readUserInfo, .retry = Retry::SessionData},
+    {.kind = RequestAccountsetList, .name = "account sets", .endpoint = "Acc.accountSetsUrl",
+     .method = Method::Post, .carries = Carries::AccessToken,
+     .read = &VerdoService::readAccountSets, .retry = Retry::SessionData},
+    {.kind = RequestMenu, .name = "menu", .endpoint = "Acc.menuUrl",
+     .method = Method::Get, .carries = Carries::AccessToken,
+     .fields = [](const VerdoService &service) {
+         // The menu of the current account set, once the service has named one.
+         const QString &id = service.globalData->m_encryptASID;
+         return isEncryptedIdPresent(id) ? FormFields{{QStringLiteral("appasid"), id}} : FormFields();
+     },
+     .read = &VerdoService::readMenu, .retry = Retry::SessionData},
+    {.kind = RequestAccountSetSwitching, .name = "account-set switch", .endpoint = "Acc.accountSetSwitchUrl",
+     .method = Method::Post, .carries = Carries::AccessToken,
+     .fields = [](const VerdoService &service) {
+         return FormFields{{QStringLiteral("AS_ID"), QString::number(service.m_lastSwitchAsid)}};
+     },
+     .read = &VerdoService::readAccountSwitch, .retry = Retry::SessionData,
+     .failureShown = &SessionView::accountSwitchFailed},
+    {.kind = RequestInitUserAccountSet, .name = "account-set initialisation", .endpoint = "Acc.accountSetInitUrl",
+     .method = Method::Get, .carries = Carries::AccessToken,
+     .read = &VerdoService::readAccountSetInit, .retry = Retry::None},
+    {.kind = RequestServiceQrImage, .name = "service QR picture", .endpoint = "Site.pictureSiteUrl",
+     .path = "/Img/newicon/客服二维码.png", .method = Method::Get, .carries = Carries::Nothing,
+     .read = &VerdoService::readPicture<SessionView::TipPicture::ServiceQr>, .retry = Retry::Picture,
+     .sizeCap = pictureSizeCap},
+    {.kind = RequestWeChatImage, .name = "WeChat picture", .endpoint = "Site.pictureSiteUrl",
+     .path = "/Img/newicon/微信扫码1.png", .method = Method::Get, .carries = Carries::Nothing,
+     .read = &VerdoService::readPicture<SessionView::TipPicture::WeChat>, .retry = Retry::Picture,
+     .sizeCap = pictureSizeCap},
+    {.kind = RequestAppQrImage, .name = "app QR picture", .endpoint = "Site.pictureSiteUrl",
+     .path = "/Img/newicon/BQL下载APP二维码ForClient.png", .method = Method::Get, .carries = Carries::Nothing,
+     .read = &VerdoService::readPicture<SessionView::TipPicture::AppQr>, .retry = Retry::Picture,
+     .sizeCap = pictureSizeCap},
+    {.kind = ReqRefreshToken, .name = "token refresh", .endpoint = "Account.signInUrl",
+     .method = Method::Post, .carries = Carries::RefreshToken,
+     .fields = [](const VerdoService &service) {
+         return FormFields{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+                           {QStringLiteral("refresh_token"), service.globalData->m_userToken.m_refreshToken},
+                           {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}};
+     },
+     .read = &VerdoService::readToken, .retry = Retry::TokenRefresh},
+    {.kind = RequestNewsCheck, .name = "news check", .endpoint = "Site.newsSiteUrl",
+     .path = "/masterPages/services/GetToutiaoDialog.ashx", .method = Method::Get, .carries = Carries::Nothing,
+     .read = &VerdoService::readNews, .retry = Retry::None},
+};
+
+const VerdoService::Request &VerdoService::rowOf(ServiceRequestKind kind)
 {
-    switch (kind) {
-    case VerdoService::RequestServiceQrImage:
-        return QStringLiteral("客服二维码");
-    case VerdoService::RequestWeChatImage:
-        return QStringLiteral("微信扫码1");
-    default:
-        return QStringLiteral("BQL下载APP二维码ForClient");
-    }
+    static_assert(std::size(requests) == RequestNewsCheck + 1, "one row for each kind");
+    static_assert(
+        [] {
+            for (std::size_t index = 0; index < std::size(requests); ++index) {
+                if (std::size_t(requests[index].kind) != index)
+                    return false;
+            }
+            return true;
+        }(),
+        "rows in the order of the kinds");
+    return requests[kind];
+}
+
+static HeaderMap serviceHeaders()
+{
+    return {{QStringLiteral("WithCredentials"), QStringLiteral("true")},
+            {QStringLiteral("user-agent"), QStringLiteral("verdoClient/verdoQT")},
+            {QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
+}
+
+// Each segment as the service's file names need it: UTF-8, percent-encoded.
+static QString encodedPath(const char *path)
+{
+    QStringList segments = QString::fromUtf8(path).split(u'/');
+    for (QString &segment : segments)
+        segment = QString::fromLatin1(percentEncoded(segment));
+    return segments.join(u'/');
+}
+
+// The fields of a GET go into its query as they are: the service reads the account set's id unencoded.
+static QString plainQuery(const FormFields &fields)
+{
+    QStringList pairs;
+    for (auto field = fields.cbegin(); field != fields.cend(); ++field)
+        pairs << field.key() + u'=' + field.value();
+    return pairs.join(u'&');
 }
 
 VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
     : QObject(parent)
+    , m_policies(RetryPolicies::current())
     , pendingReplies(this, &VerdoService::RequestFinished)
     , globalData(globalData)
+    , m_refreshRetry(m_policies.tokenRefresh)
 {
-    setMinimumRefreshInterval(minimumRefreshIntervalMs);
+    m_goodRefreshIntervalMs =
+        nextRefreshInterval(globalData->m_userToken.m_expiresIn, 0, m_policies.refreshFloorMs);
+    refreshIntervalMs = m_goodRefreshIntervalMs;
     m_tokenEndTimer.setSingleShot(true);
     m_tokenEndTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tokenEndTimer, &QTimer::timeout, this, &VerdoService::tokenEnded);
-    for (const ServiceRequestKind picture : {RequestServiceQrImage, RequestWeChatImage, RequestAppQrImage})
-        pendingReplies.setSizeCap(picture, pictureSizeCap);
+    for (const Request &row : requests) {
+        if (row.sizeCap > 0)
+            pendingReplies.setSizeCap(row.kind, row.sizeCap);
+    }
 }
 
 VerdoService::~VerdoService() = default;
@@ -80,13 +174,6 @@ int VerdoService::nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs
     return std::max(halfLifetimeMs(expiresIn), floorMs);
 }
 
-void VerdoService::setMinimumRefreshInterval(int milliseconds)
-{
-    m_minRefreshIntervalMs = milliseconds;
-    m_goodRefreshIntervalMs = nextRefreshInterval(globalData->m_userToken.m_expiresIn, 0, milliseconds);
-    refreshIntervalMs = m_goodRefreshIntervalMs;
-}
-
 SessionView *VerdoService::view() const
 {
     return globalData->m_pMainWindow;
@@ -94,57 +181,48 @@ SessionView *VerdoService::view() const
 
 void VerdoService::requestUserInfo()
 {
-    sendRequest(RequestUserInfo, {});
+    send(RequestUserInfo);
 }
 
 void VerdoService::requestAccountSetList()
 {
-    sendRequest(RequestAccountsetList, {});
+    send(RequestAccountsetList);
 }
 
 void VerdoService::requestMenu()
 {
-    sendRequest(RequestMenu, {});
+    send(RequestMenu);
 }
 
 void VerdoService::requestAccountSetSwitching(int asid)
 {
     m_lastSwitchAsid = asid;
-    sendRequest(RequestAccountSetSwitching, {{QStringLiteral("asid"), QString::number(asid)}});
+    send(RequestAccountSetSwitching);
 }
 
 void VerdoService::requestInitUserAccountSet()
 {
-    sendRequest(RequestInitUserAccountSet, {});
+    send(RequestInitUserAccountSet);
 }
 
 void VerdoService::requestServiceQrImage()
 {
-    requestPicture(RequestServiceQrImage);
+    send(RequestServiceQrImage);
 }
 
 void VerdoService::requestWeChatImage()
 {
-    requestPicture(RequestWeChatImage);
+    send(RequestWeChatImage);
 }
 
 void VerdoService::requestAppQrImage()
 {
-    requestPicture(RequestAppQrImage);
-}
-
-void VerdoService::requestPicture(ServiceRequestKind kind)
-{
-    const QString address = getEndpointUrl(QStringLiteral("Site.pictureSiteUrl")) + QStringLiteral("/Img/newicon/")
-                            + QString::fromLatin1(percentEncoded(pictureTitle(kind))) + QStringLiteral(".png");
-    pendingReplies.get(buildFormRequest(address, {}), kind);
+    send(RequestAppQrImage);
 }
 
 void VerdoService::requestNewsCheck()
 {
-    const QString address = getEndpointUrl(QStringLiteral("Site.newsSiteUrl"))
-                            + QStringLiteral("/masterPages/services/GetToutiaoDialog.ashx");
-    pendingReplies.get(buildFormRequest(address, {}), RequestNewsCheck);
+    send(RequestNewsCheck);
 }
 
 void VerdoService::start()
@@ -184,10 +262,7 @@ void VerdoService::sendRefresh()
         killTimer(refreshTimerId);
     refreshTimerId = 0;
     // A rotating server refuses the second use of a refresh token: never two refreshes at once.
-    m_refreshInFlight = sendRequest(ReqRefreshToken,
-                                    {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                                     {QStringLiteral("refresh_token"), globalData->m_userToken.m_refreshToken},
-                                     {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}});
+    m_refreshInFlight = send(ReqRefreshToken);
 }
 
 void VerdoService::refreshAfterRefusal()
@@ -240,70 +315,40 @@ void VerdoService::endSession(const char *why)
         view()->endSession();
 }
 
-bool VerdoService::sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters)
+bool VerdoService::send(ServiceRequestKind kind)
 {
-    const HeaderMap headers{{QStringLiteral("WithCredentials"), QStringLiteral("true")},
-                            {QStringLiteral("user-agent"), QStringLiteral("verdoClient/verdoQT")},
-                            {QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
-    QString address;
-    QString query;
-    bool get = false;
-    switch (kind) {
-    case RequestUserInfo:
-        address = getEndpointUrl(QStringLiteral("Account.userInfoUrl"));
-        get = true;
-        break;
-    case RequestAccountsetList:
-        address = getEndpointUrl(QStringLiteral("Acc.accountSetsUrl"));
-        break;
-    case RequestMenu:
-        address = getEndpointUrl(QStringLiteral("Acc.menuUrl"));
-        if (isEncryptedIdPresent(globalData->m_encryptASID))
-            query = QStringLiteral("appasid=%1").arg(globalData->m_encryptASID);
-        get = true;
-        break;
-    case RequestAccountSetSwitching:
-        address = getEndpointUrl(QStringLiteral("Acc.accountSetSwitchUrl"));
-        if (parameters.contains(QStringLiteral("asid"))) {
-            qCDebug(lcService).noquote() << "RequestAccountSetSwitching url: " << address;
-            parameters.insert(QStringLiteral("AS_ID"), parameters.take(QStringLiteral("asid")));
-            qCDebug(lcService).noquote() << "AS_ID: " << parameters.value(QStringLiteral("AS_ID"));
-        }
-        break;
-    case RequestInitUserAccountSet:
-        address = getEndpointUrl(QStringLiteral("Acc.accountSetInitUrl"));
-        get = true;
-        break;
-    case ReqRefreshToken:
-        address = getEndpointUrl(QStringLiteral("Account.signInUrl"));
-        break;
-    default:
-        break;
-    }
-    if (address.isEmpty()) {
-        qCDebug(lcService) << "请求地址为空";
+    const Request &row = rowOf(kind);
+    const QString base = getEndpointUrl(QLatin1String(row.endpoint));
+    if (base.isEmpty()) {
+        qCWarning(lcService) << row.name << "not sent: the endpoint tables have no" << row.endpoint;
         return false;
     }
     // This request takes the place of a try that was waiting.
-    if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end())
+    if (const auto retry = m_retries.find(kind); retry != m_retries.end())
         retry->timer->stop();
 
-    QNetworkRequest request = buildFormRequest(address, headers, globalData->m_userToken.m_accessToken);
-    if (kind == ReqRefreshToken && !isSecureOrLoopback(request.url())) {
+    const QString address = base + encodedPath(row.path);
+    QNetworkRequest outgoing = row.carries == Carries::Nothing
+                                   ? buildFormRequest(address, {})
+                                   : buildFormRequest(address, serviceHeaders(), globalData->m_userToken.m_accessToken);
+    if (row.carries == Carries::RefreshToken && !isSecureOrLoopback(outgoing.url())) {
         // The refresh token never crosses a network in the clear, whatever the endpoint tables say.
         endSession("the token endpoint is not served over https");
         return false;
     }
-    if (!get) {
-        pendingReplies.post(request, encodeForm(parameters), kind);
+    const FormFields fields = row.fields ? row.fields(*this) : FormFields();
+    qCDebug(lcService).noquote() << "sending" << row.name << SecretMask::address(outgoing.url())
+                                 << SecretMask::formBody(QString::fromUtf8(encodeForm(fields)));
+    if (row.method == Method::Post) {
+        pendingReplies.post(outgoing, encodeForm(fields), kind);
         return true;
     }
-    if (!query.isEmpty()) {
-        QUrl url = request.url();
-        url.setQuery(query);
-        request.setUrl(url);
+    if (!fields.isEmpty()) {
+        QUrl url = outgoing.url();
+        url.setQuery(plainQuery(fields));
+        outgoing.setUrl(url);
     }
-    pendingReplies.get(request, kind);
+    pendingReplies.get(outgoing, kind);
     return true;
 }
 
@@ -311,135 +356,107 @@ void VerdoService::RequestFinished(QNetworkReply *reply)
 {
     const ReplyRelease release(reply);
     const std::optional<ServiceRequestKind> kind = pendingReplies.take(reply);
-    const ReplyValue result = readReply(reply, lcService, QStringLiteral("service request"));
-
-    qCDebug(lcService).noquote() << result.errorText;
-    if (!result.hasResponse()) {
-        handleFailure(kind, result);
-        return;
-    }
-    qCDebug(lcService) << result.status;
-    if (kind && retriesAfterRefusal(*kind, result))
-        return;
-    switch (result.status) {
-    case 200:
-        if (kind) {
-            m_refusedKinds.remove(*kind);
-            handleSuccess(*kind, result);
-        }
-        return;
-    case 400:
-        qCDebug(lcService) << "resolve Json failed";
-        break;
-    case 302:
-        qCDebug(lcService).noquote() << result.redirectTarget.toString();
-        break;
-    default:
-        break;
-    }
-    handleFailure(kind, result);
-}
-
-void VerdoService::handleSuccess(ServiceRequestKind kind, const ReplyValue &reply)
-{
-    const QByteArray &body = reply.body;
-    switch (kind) {
-    case RequestUserInfo:
-        qCDebug(lcService) << "RequestUserInfo";
-        settle(kind, parseUserInfo(body));
-        break;
-    case RequestAccountsetList:
-        qCDebug(lcService).noquote() << logExcerpt(body);
-        settle(kind, parseAccountSetList(body));
-        break;
-    case RequestMenu:
-        qCDebug(lcService).noquote() << logExcerpt(body);
-        settle(kind, parseMenu(body));
-        break;
-    case RequestAccountSetSwitching:
-        qCDebug(lcService) << "RequestAccountSetSwitching";
-        settle(kind, doAccountSwitch(body));
-        break;
-    case RequestInitUserAccountSet:
-        qCDebug(lcService) << "RequestInitUserAccountSet";
-        parseInitUserAccountSet(body);
-        break;
-    case ReqRefreshToken:
-        qCDebug(lcService) << "ReqRefreshToken";
-        onRefreshTokenReply(reply);
-        break;
-    case RequestServiceQrImage:
-    case RequestWeChatImage:
-    case RequestAppQrImage:
-        handlePicture(kind, body);
-        break;
-    case RequestNewsCheck:
-        // Kept for the news window; never shown as a picture.
-        m_newsCheckReply = body;
-        if (SessionReaders::hasNews(body) && globalData->m_pMainWindow)
-            globalData->m_pMainWindow->showNews();
-        break;
-    }
-}
-
-void VerdoService::handleFailure(std::optional<ServiceRequestKind> kind, const ReplyValue &reply)
-{
-    qCDebug(lcService) << "其他网络服务异常";
     if (!kind)
         return;
-    if (const char *name = kindName(*kind))
-        qCDebug(lcService) << name;
-    if (*kind == ReqRefreshToken)
-        refreshFailed(reply);
-    else
-        settle(*kind, false);
+    const Request &row = rowOf(*kind);
+    const QString name = QString::fromUtf8(row.name);
+    const ReplyValue result = readReply(reply, lcService, name);
+    qCDebug(lcService).noquote() << name << "replied" << result.status << "with" << result.body.size() << "bytes";
+    if (sendsAgainWithNewToken(row, result))
+        return;
+    if (result.status == 200) {
+        m_refusedKinds.remove(row.kind);
+        // The session's data, traced; never a token or a picture.
+        if (row.carries == Carries::AccessToken)
+            qCDebug(lcService).noquote() << logExcerpt(result.body);
+    }
+    if (result.status != 200 || !(this->*row.read)(result)) {
+        // readReply() has logged a failed transfer; a reply that came and is of no use is logged here.
+        if (result.succeeded())
+            logUnusableReply(lcService, name, result);
+        retryAfterFailure(row, result);
+        return;
+    }
+    succeeded(row);
 }
 
-bool VerdoService::retriesAfterRefusal(ServiceRequestKind kind, const ReplyValue &reply)
+bool VerdoService::sendsAgainWithNewToken(const Request &row, const ReplyValue &reply)
 {
-    const bool sentWithBearer = kind <= RequestInitUserAccountSet;
-    if (reply.status != 401 || !sentWithBearer)
+    if (reply.status != 401 || row.carries != Carries::AccessToken)
         return false;
-    if (m_waitingForToken.contains(kind))
+    if (m_waitingForToken.contains(row.kind))
         return true;
     // Refused again with a token that was new: a refresh cannot help, this is a failure like any other.
-    if (m_refusedKinds.contains(kind))
+    if (m_refusedKinds.contains(row.kind))
         return false;
-    m_refusedKinds.insert(kind);
-    m_waitingForToken.insert(kind);
+    m_refusedKinds.insert(row.kind);
+    m_waitingForToken.insert(row.kind);
+    qCDebug(lcService) << row.name << "waits for the next access token";
     refreshAfterRefusal();
     return true;
 }
 
-void VerdoService::settle(ServiceRequestKind kind, bool succeeded)
+void VerdoService::succeeded(const Request &row)
 {
-    if (kind != RequestUserInfo && kind != RequestAccountsetList && kind != RequestMenu
-        && kind != RequestAccountSetSwitching)
+    switch (row.retry) {
+    case Retry::None:
         return;
-    if (succeeded) {
-        if (const auto retry = m_sessionRetries.find(kind); retry != m_sessionRetries.end()) {
+    case Retry::TokenRefresh:
+        m_refreshRetry.reset();
+        return;
+    case Retry::SessionData:
+    case Retry::Picture:
+        if (const auto retry = m_retries.find(row.kind); retry != m_retries.end()) {
             delete retry->timer;
-            m_sessionRetries.erase(retry);
+            m_retries.erase(retry);
         }
         updateConnecting();
         return;
     }
-    auto retry = m_sessionRetries.find(kind);
-    if (retry == m_sessionRetries.end()) {
+}
+
+void VerdoService::retryAfterFailure(const Request &row, const ReplyValue &reply)
+{
+    switch (row.retry) {
+    case Retry::None:
+        return;
+    case Retry::TokenRefresh:
+        refreshFailed(reply);
+        return;
+    case Retry::Picture:
+        // A server that failed is not asked again for a picture; a reply that came and is none is.
+        if (reply.status != 200)
+            return;
+        break;
+    case Retry::SessionData:
+        break;
+    }
+    auto retry = m_retries.find(row.kind);
+    if (retry == m_retries.end()) {
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
-        connect(timer, &QTimer::timeout, this, [this, kind] { resend(kind); });
-        retry = m_sessionRetries.insert(kind, {m_sessionRetry, timer});
+        connect(timer, &QTimer::timeout, this, [this, kind = row.kind] { send(kind); });
+        const Backoff &policy = row.retry == Retry::Picture ? m_policies.picture : m_policies.sessionData;
+        retry = m_retries.insert(row.kind, {policy, timer});
     }
-    retry->timer->start(retry->backoff.nextDelay());
-    if (kind == RequestAccountSetSwitching && view())
-        view()->accountSwitchFailed();
+    if (retry->backoff.exhausted()) {
+        qCWarning(lcService) << row.name << "given up: it failed on every try";
+        return;
+    }
+    const int delay = retry->backoff.nextDelay();
+    retry->timer->start(delay);
+    qCInfo(lcService) << row.name << "tried again in" << delay << "ms";
+    if (row.failureShown && view())
+        (view()->*row.failureShown)();
     updateConnecting();
 }
 
 void VerdoService::updateConnecting()
 {
-    const bool connecting = !m_sessionRetries.isEmpty() || m_tokenExpired;
+    const bool waiting = std::any_of(m_retries.keyBegin(), m_retries.keyEnd(), [](ServiceRequestKind kind) {
+        return rowOf(kind).retry == Retry::SessionData;
+    });
+    const bool connecting = waiting || m_tokenExpired;
     if (!view() || connecting == m_connectingShown)
         return;
     m_connectingShown = connecting;
@@ -452,33 +469,12 @@ void VerdoService::viewAttached()
     updateConnecting();
 }
 
-void VerdoService::resend(ServiceRequestKind kind)
-{
-    switch (kind) {
-    case RequestUserInfo:
-        requestUserInfo();
-        break;
-    case RequestAccountsetList:
-        requestAccountSetList();
-        break;
-    case RequestMenu:
-        requestMenu();
-        break;
-    case RequestAccountSetSwitching:
-        requestAccountSetSwitching(m_lastSwitchAsid);
-        break;
-    case RequestInitUserAccountSet:
-        requestInitUserAccountSet();
-        break;
-    default:
-        break;
-    }
-}
-
 void VerdoService::retryNow()
 {
-    for (const ServiceRequestKind kind : m_sessionRetries.keys())
-        resend(kind);
+    for (const ServiceRequestKind kind : m_retries.keys()) {
+        if (rowOf(kind).retry == Retry::SessionData)
+            send(kind);
+    }
 }
 
 void VerdoService::refreshFailed(const ReplyValue &reply)
@@ -491,7 +487,8 @@ void VerdoService::refreshFailed(const ReplyValue &reply)
         const QString &token = globalData->m_userToken.m_refreshToken;
         m_refusedRefreshes = token == m_refusedRefreshToken ? m_refusedRefreshes + 1 : 1;
         m_refusedRefreshToken = token;
-        qCInfo(lcService) << "refresh token refused" << m_refusedRefreshes << "time(s)";
+        qCWarning(lcService) << "refresh token refused" << m_refusedRefreshes << "time(s); after"
+                             << refusalsEndingSession << "the session ends";
         if (m_refusedRefreshes >= refusalsEndingSession) {
             endSession("the server keeps refusing the refresh token");
             return;
@@ -499,90 +496,47 @@ void VerdoService::refreshFailed(const ReplyValue &reply)
     }
     // Requests the server refused the old token for wait for the next refresh, and the window says so.
     for (const ServiceRequestKind kind : std::as_const(m_waitingForToken))
-        settle(kind, false);
+        retryAfterFailure(rowOf(kind), reply);
     refreshIntervalMs = m_refreshRetry.nextDelay();
+    qCInfo(lcService) << rowOf(ReqRefreshToken).name << "tried again in" << refreshIntervalMs << "ms";
     startRefreshTimer();
 }
 
-void VerdoService::handlePicture(ServiceRequestKind kind, const QByteArray &body)
+bool VerdoService::readUserInfo(const ReplyValue &reply)
 {
-    if (body.size() < 30) {
-        // Not a picture: ask again, a little later each time, and give up after a few tries.
-        auto retry = m_pictureRetries.find(kind);
-        if (retry == m_pictureRetries.end())
-            retry = m_pictureRetries.insert(kind, m_pictureRetry);
-        retry->retryLater(this, [this, kind] { requestPicture(kind); });
-        return;
-    }
-    m_pictureRetries.remove(kind);
-    if (!globalData->m_pMainWindow)
-        return;
-    const auto slot = kind == RequestServiceQrImage ? SessionView::TipPicture::ServiceQr
-                      : kind == RequestWeChatImage  ? SessionView::TipPicture::WeChat
-                                                    : SessionView::TipPicture::AppQr;
-    globalData->m_pMainWindow->setTipPicture(slot, body);
-}
-
-void VerdoService::onRefreshTokenReply(const ReplyValue &reply)
-{
-    // Anything but a token reply with an access token (not JSON, an error object, an empty token) is a failed
-    // refresh, tried again like one that failed on the way.
-    if (!reply.object || !applyTokenReply(*reply.object, *globalData)) {
-        qCDebug(lcService) << " token刷新失败";
-        refreshFailed(reply);
-        return;
-    }
-    m_refreshInFlight = false;
-    m_refreshRetry.reset();
-    m_refusedRefreshes = 0;
-    m_refusedRefreshToken.clear();
-    m_goodRefreshIntervalMs =
-        nextRefreshInterval(globalData->m_userToken.m_expiresIn, m_goodRefreshIntervalMs, m_minRefreshIntervalMs);
-    refreshIntervalMs = m_goodRefreshIntervalMs;
-    startRefreshTimer();
-    armTokenEnd();
-    m_tokenExpired = false;
-    updateConnecting();
-    for (const ServiceRequestKind kind : std::exchange(m_waitingForToken, {}))
-        resend(kind);
-    emit tokenRefreshed();
-}
-
-bool VerdoService::parseUserInfo(const QByteArray &body)
-{
-    if (!SessionReaders::readUserInfo(body, *globalData))
+    if (!SessionReaders::readUserInfo(reply.body, *globalData))
         return false;
     if (view())
         view()->showUserInfo();
     return true;
 }
 
-bool VerdoService::parseAccountSetList(const QByteArray &body)
+bool VerdoService::readAccountSets(const ReplyValue &reply)
 {
-    if (!SessionReaders::readAccountSetList(body, *globalData))
+    if (!SessionReaders::readAccountSetList(reply.body, *globalData))
         return false;
     if (view())
         view()->fillAccountSetCombo();
     return true;
 }
 
-bool VerdoService::parseMenu(const QByteArray &body)
+bool VerdoService::readMenu(const ReplyValue &reply)
 {
     // A menu reply that arrives while another is being applied (the window's menu build included) is dropped,
     // so the tree is never replaced while it is read.
     if (menuBusy)
         return true;
     menuBusy = true;
-    const bool read = SessionReaders::readMenu(body, *globalData);
+    const bool read = SessionReaders::readMenu(reply.body, *globalData);
     if (read && view())
         view()->buildLeftMenu();
     menuBusy = false;
     return read;
 }
 
-bool VerdoService::doAccountSwitch(const QByteArray &body)
+bool VerdoService::readAccountSwitch(const ReplyValue &reply)
 {
-    const SessionReaders::SwitchOutcome outcome = SessionReaders::readAccountSwitch(body, *globalData);
+    const SessionReaders::SwitchOutcome outcome = SessionReaders::readAccountSwitch(reply.body, *globalData);
     if (outcome == SessionReaders::SwitchOutcome::NotJson)
         return false;
     if (outcome == SessionReaders::SwitchOutcome::NotObject)
@@ -592,7 +546,38 @@ bool VerdoService::doAccountSwitch(const QByteArray &body)
     return true;
 }
 
-void VerdoService::parseInitUserAccountSet(const QByteArray &body)
+bool VerdoService::readAccountSetInit(const ReplyValue &reply)
 {
-    SessionReaders::readInitUserAccountSet(body, *globalData);
+    return SessionReaders::readInitUserAccountSet(reply.body, *globalData);
+}
+
+bool VerdoService::readToken(const ReplyValue &reply)
+{
+    // Anything but a token reply with an access token (not JSON, an error object, an empty token) is a failed
+    // refresh, tried again like one that failed on the way.
+    if (!reply.object || !applyTokenReply(*reply.object, *globalData))
+        return false;
+    m_refreshInFlight = false;
+    m_refusedRefreshes = 0;
+    m_refusedRefreshToken.clear();
+    m_goodRefreshIntervalMs =
+        nextRefreshInterval(globalData->m_userToken.m_expiresIn, m_goodRefreshIntervalMs, m_policies.refreshFloorMs);
+    refreshIntervalMs = m_goodRefreshIntervalMs;
+    startRefreshTimer();
+    armTokenEnd();
+    m_tokenExpired = false;
+    updateConnecting();
+    for (const ServiceRequestKind kind : std::exchange(m_waitingForToken, {}))
+        send(kind);
+    emit tokenRefreshed();
+    return true;
+}
+
+bool VerdoService::readNews(const ReplyValue &reply)
+{
+    // Kept for the news window; never shown as a picture.
+    m_newsCheckReply = reply.body;
+    if (SessionReaders::hasNews(reply.body) && view())
+        view()->showNews();
+    return true;
 }

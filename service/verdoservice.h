@@ -2,25 +2,23 @@
 
 #include "backoff.h"
 #include "requestsender.h"
+#include "sessionview.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QMap>
 #include <QSet>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
-#include <optional>
-
 class GlobalData;
 class QNetworkReply;
-class SessionView;
 struct ReplyValue;
 
 // The signed-in session's requests: user details, account sets, menu, account-set switch and initialisation,
 // the three tip pictures and the news check; it refreshes the token at half its lifetime. Replies fill
-// GlobalData and tell the main window (GlobalData::m_pMainWindow).
+// GlobalData and tell the main window (GlobalData::m_pMainWindow). Each kind of request is one row of a table
+// (verdoservice.cpp) that says how it is sent, how its reply is read and how a failure is tried again.
 class VerdoService final : public QObject
 {
     Q_OBJECT
@@ -39,17 +37,6 @@ public:
         RequestNewsCheck = 9,
     };
 
-    // A failed refresh is tried again after 5 s, for as long as it keeps failing. A refresh the server never
-    // answers fails by the requests' transfer time-out, so it is tried again too instead of ending refreshing.
-    static constexpr Backoff refreshRetryPolicy{5000, 1, 5000, Backoff::unlimited};
-    // A picture reply too short to be one is asked for again after a growing delay, a few times at most.
-    static constexpr Backoff pictureRetryPolicy{500, 2, 4000, 4};
-    // What the window cannot do without (user details, account sets, menu, account-set switch) is asked for
-    // again until it comes, at a growing distance.
-    static constexpr Backoff sessionRetryPolicy{1000, 2, 30000, Backoff::unlimited};
-    // Refreshing follows the token's lifetime however short it is; the floor only keeps a lifetime of a second
-    // or less from turning into a tight loop.
-    static constexpr int minimumRefreshIntervalMs = 1000;
     // The interval while the server has announced no lifetime at all.
     static constexpr int defaultRefreshIntervalMs = 60000;
     // This many refusals of the same refresh token end the session, whatever other failures come between.
@@ -60,6 +47,7 @@ public:
     // interval, or the default when there is none yet.
     static int nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs);
 
+    // Waits between tries as RetryPolicies::current() says at this moment.
     explicit VerdoService(GlobalData *globalData, QObject *parent = nullptr);
     ~VerdoService() override;
 
@@ -80,14 +68,10 @@ public:
     // the user's details and the three pictures.
     void start();
 
-    // Tests may shorten the time-out and the retries.
+    // Tests may shorten the time-out.
     void setTransferTimeout(int milliseconds) { pendingReplies.setTransferTimeout(milliseconds); }
-    void setRefreshRetry(const Backoff &policy) { m_refreshRetry = policy; }
-    void setPictureRetry(const Backoff &policy) { m_pictureRetry = policy; }
-    void setSessionRetry(const Backoff &policy) { m_sessionRetry = policy; }
-    void setMinimumRefreshInterval(int milliseconds);
 
-    // Sends at once every request that waits for its next try.
+    // Sends at once every session request that waits for its next try.
     void retryNow();
     // The main window now exists: it is told what it missed, that requests wait for another try.
     void viewAttached();
@@ -107,37 +91,53 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    enum class Method { Get, Post };
+    // What a request carries besides its address and fields.
+    enum class Carries {
+        Nothing,      // no headers, no token: the pictures and the news check
+        AccessToken,  // the service's headers and the bearer; a refused bearer is refreshed and the request sent again
+        RefreshToken, // the same, and the refresh token in its form: never sent in the clear
+    };
+    // How a failed request is tried again, after the delays of the named RetryPolicies member.
+    enum class Retry {
+        None,
+        SessionData,  // until it goes through; the window shows the connecting notice meanwhile
+        Picture,      // a reply that is no picture, a few times
+        TokenRefresh, // by the refresh timer, until the session ends
+    };
+    struct Request;
+    static const Request requests[];
+    static const Request &rowOf(ServiceRequestKind kind);
+
     // False when nothing was sent.
-    bool sendRequest(ServiceRequestKind kind, QMap<QString, QString> parameters);
-    void requestPicture(ServiceRequestKind kind);
-    void handlePicture(ServiceRequestKind kind, const QByteArray &body);
-    void handleSuccess(ServiceRequestKind kind, const ReplyValue &reply);
-    void handleFailure(std::optional<ServiceRequestKind> kind, const ReplyValue &reply);
-    void onRefreshTokenReply(const ReplyValue &reply);
+    bool send(ServiceRequestKind kind);
+    bool sendsAgainWithNewToken(const Request &row, const ReplyValue &reply);
+    void succeeded(const Request &row);
+    void retryAfterFailure(const Request &row, const ReplyValue &reply);
     void refreshFailed(const ReplyValue &reply);
     void sendRefresh();
     void armTokenEnd();
     void tokenEnded();
     void endSession(const char *why);
-    // Sends the request once more with the next token, when the server refused the bearer for the first time.
-    bool retriesAfterRefusal(ServiceRequestKind kind, const ReplyValue &reply);
-    void settle(ServiceRequestKind kind, bool succeeded);
     void updateConnecting();
-    void resend(ServiceRequestKind kind);
     SessionView *view() const;
-    bool parseUserInfo(const QByteArray &body);
-    bool parseAccountSetList(const QByteArray &body);
-    bool parseMenu(const QByteArray &body);
-    bool doAccountSwitch(const QByteArray &body);
-    void parseInitUserAccountSet(const QByteArray &body);
+    // The readers of the table: false when the reply is of no use, which counts as a failure.
+    bool readUserInfo(const ReplyValue &reply);
+    bool readAccountSets(const ReplyValue &reply);
+    bool readMenu(const ReplyValue &reply);
+    bool readAccountSwitch(const ReplyValue &reply);
+    bool readAccountSetInit(const ReplyValue &reply);
+    template <SessionView::TipPicture slot> bool readPicture(const ReplyValue &reply);
+    bool readToken(const ReplyValue &reply);
+    bool readNews(const ReplyValue &reply);
     static int halfLifetimeMs(int expiresIn);
 
+    const RetryPolicies m_policies;
     PendingRequests<ServiceRequestKind> pendingReplies;
     GlobalData *globalData;
     int refreshTimerId = 0;
     int refreshIntervalMs = 0;
     bool menuBusy = false;
-    int m_minRefreshIntervalMs = minimumRefreshIntervalMs;
     int m_goodRefreshIntervalMs = 0;
     int m_refusedRefreshes = 0;
     QString m_refusedRefreshToken;
@@ -149,16 +149,14 @@ private:
     // Kinds the server refused the bearer for since their last success, and those waiting for the next token.
     QSet<ServiceRequestKind> m_refusedKinds;
     QSet<ServiceRequestKind> m_waitingForToken;
-    Backoff m_refreshRetry = refreshRetryPolicy;
-    Backoff m_pictureRetry = pictureRetryPolicy;
-    Backoff m_sessionRetry = sessionRetryPolicy;
-    QHash<ServiceRequestKind, Backoff> m_pictureRetries;
+    Backoff m_refreshRetry;
+    // The next try of a failed session request or picture; an exhausted one stays until a success.
     struct PendingRetry
     {
         Backoff backoff;
         QTimer *timer;
     };
-    QHash<ServiceRequestKind, PendingRetry> m_sessionRetries;
+    QHash<ServiceRequestKind, PendingRetry> m_retries;
     int m_lastSwitchAsid = 0;
     QByteArray m_newsCheckReply;
 };

@@ -71,6 +71,8 @@ class TestLogin : public QObject
     }
 
 private slots:
+    void cleanup() { RetryPolicies::set({}); }
+
     void passwordSignIn()
     {
         ClientFixture fixture;
@@ -479,11 +481,11 @@ private slots:
         Fault tiny = Fault::shortBody();
         tiny.times = 0; // every time
         fixture.server.queueFault("/api/qrcodeproxy.ashx", tiny);
-        GlobalData data(fixture.dataDir());
-        StartUpWindow dialog(&data);
         const int retryMs = 500;
         const int retries = 4;
-        dialog.findChild<MicroMsgLoginWidget *>()->setQrImageRetry(Backoff(retryMs, 1, retryMs, retries));
+        RetryPolicies::set({.picture = Backoff(retryMs, 1, retryMs, retries)});
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
         dialog.show();
         QTRY_COMPARE(fixture.server.requestsTo("/api/qrcodeproxy.ashx").size(), 1);
         QTest::qWait(retryMs / 3);

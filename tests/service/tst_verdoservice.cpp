@@ -5,7 +5,10 @@
 
 #include "buildconfig.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 
 Q_DECLARE_METATYPE(Fault)
 
@@ -63,6 +66,8 @@ class TestVerdoService : public QObject
     static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
 
 private slots:
+    void cleanup() { RetryPolicies::set({}); }
+
     void startUpRequests()
     {
         WatchedSession session;
@@ -176,9 +181,10 @@ private slots:
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
         fault.times = 0;
         session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
+        LogCapture log;
         service.requestAccountSetList();
-        QTRY_VERIFY(!session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").isEmpty());
-        QTest::qWait(300);
+        // Handled once the failure is on the record.
+        QTRY_VERIFY(!log.linesContaining({"account sets failed: "}).isEmpty());
         QCOMPARE(session.data.m_encryptASID, QString("kept"));
         QVERIFY(session.view.calls.isEmpty());
     }
@@ -188,8 +194,8 @@ private slots:
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         LogCapture log;
+        RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         QCOMPARE(service.refreshInterval(), 1000);
         service.startRefreshTimer();
 
@@ -233,8 +239,8 @@ private slots:
         QFETCH(int, expiresIn);
         QFETCH(int, lastGoodMs);
         QFETCH(int, expected);
-        QCOMPARE(VerdoService::nextRefreshInterval(expiresIn, lastGoodMs, VerdoService::minimumRefreshIntervalMs),
-                 expected);
+        const int floorMs = 1000;
+        QCOMPARE(VerdoService::nextRefreshInterval(expiresIn, lastGoodMs, floorMs), expected);
     }
 
     void tokenWithoutUsableLifetimeIsNotRefreshedAtOnce()
@@ -267,9 +273,8 @@ private slots:
         WatchedSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", fault);
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
-        service.setRefreshRetry(quickRefreshRetry);
         const QString before = session.data.m_userToken.m_accessToken;
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
@@ -292,9 +297,8 @@ private slots:
         refused.times = 0;
         session.fixture.server.queueFault("/v2/oauth/token", refused);
         session.data.m_userToken.setExpiresIn(2);
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
-        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
         const int refusals = VerdoService::refusalsEndingSession;
@@ -332,9 +336,9 @@ private slots:
         WatchedSession session;
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault(path, fault);
+        RetryPolicies::set({.sessionData = quickSessionRetry});
         VerdoService service(&session.data);
         service.setTransferTimeout(quickTimeoutMs);
-        service.setSessionRetry(quickSessionRetry);
         service.requestAccountSetList();
         service.requestMenu();
         service.requestUserInfo();
@@ -350,6 +354,72 @@ private slots:
         QCOMPARE(session.fixture.server.requestsTo(path).size(), tries); // nothing more once it went through
     }
 
+    // A default run (debug lines off, so every line caught is information or a warning) records each failed
+    // request with its address cut before the query, and its next try; no token that went over the wire.
+    void failuresAndRetriesAreOnTheRecord_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("lines"); // patterns, each matching a whole line of the log
+        QTest::newRow("account sets: server error")
+            << "/masterpages/services/GetAccountList.ashx" << Fault::reply(500)
+            << QStringList{R"(account sets failed: http://\S+/masterpages/services/GetAccountList\.ashx - HTTP 500)",
+                           R"(account sets tried again in 100 ms)"};
+        Fault dropped = Fault::drop();
+        dropped.times = 2; // Qt resends a dropped GET once
+        QTest::newRow("menu: connection dropped")
+            << "/app/services/GetAccountSetMenu.ashx" << dropped
+            << QStringList{
+                   R"(menu failed: http://\S+/app/services/GetAccountSetMenu\.ashx - network error RemoteHostClosedError)",
+                   R"(menu tried again in 100 ms)"};
+        QTest::newRow("user details: not understood")
+            << "/v2/api/userInfo" << Fault::reply(200, "{")
+            << QStringList{R"(user details failed: http://\S+/v2/api/userInfo - HTTP 200, reply not understood \(1 bytes\))",
+                           R"(user details tried again in 100 ms)"};
+        QTest::newRow("picture: too short")
+            << "/Img/newicon/微信扫码1.png" << Fault::shortBody()
+            << QStringList{R"(WeChat picture failed: http://\S+/Img/newicon/微信扫码1\.png - HTTP 200, reply not understood \(\d+ bytes\))",
+                           R"(WeChat picture tried again in 500 ms)"};
+        QTest::newRow("token refresh: refused")
+            << "/v2/oauth/token" << Fault::reply(400, R"({"error":"invalid_grant"})")
+            << QStringList{R"(token refresh failed: http://\S+/v2/oauth/token - HTTP 400 invalid_grant)",
+                           R"(refresh token refused 1 time\(s\); after 3 the session ends)",
+                           R"(token refresh tried again in 500 ms)"};
+    }
+    void failuresAndRetriesAreOnTheRecord()
+    {
+        QFETCH(QString, path);
+        QFETCH(Fault, fault);
+        QFETCH(QStringList, lines);
+        WatchedSession session(shortLivedTokens(), 2);
+        QVERIFY(session.signedIn);
+        session.data.m_encryptASID = "0"; // the menu goes out without an account set in its query
+        session.fixture.server.queueFault(path, fault);
+        LogCapture log;
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry,
+                            .picture = quickPictureRetry,
+                            .sessionData = quickSessionRetry,
+                            .refreshFloorMs = quickRefreshFloorMs});
+        VerdoService service(&session.data);
+        service.start();
+        service.requestMenu();
+        // The next try goes through.
+        QTRY_VERIFY_WITH_TIMEOUT(session.fixture.server.requestsTo(path).size() >= 2, 5000);
+        QTRY_VERIFY(!session.view.connecting);
+        const QStringList logged = log.lines();
+        for (const QString &pattern : lines) {
+            const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
+            QVERIFY2(std::any_of(logged.cbegin(), logged.cend(),
+                                 [&](const QString &line) { return whole.match(line).hasMatch(); }),
+                     qPrintable(pattern));
+        }
+        QStringList secrets{session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken};
+        for (const ReceivedRequest &request : session.fixture.server.requests())
+            secrets << QString::fromUtf8(request.header("Authorization")).remove("Bearer ")
+                    << request.formFields().value("refresh_token");
+        QCOMPARE(log.linesContaining(secrets), QStringList());
+    }
+
     // The session's requests leave before its window is built: a failure handled meanwhile still shows.
     void windowAttachedAfterAFailureShowsTheConnectingNotice()
     {
@@ -357,40 +427,16 @@ private slots:
         QVERIFY(session.signedIn);
         session.data.m_pMainWindow = nullptr;
         session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", Fault::reply(500));
-        LogCapture log(true);
+        LogCapture log;
+        RetryPolicies::set({.sessionData = Backoff{60000, 1, 60000, Backoff::unlimited}});
         VerdoService service(&session.data);
-        service.setSessionRetry(Backoff{60000, 1, 60000, Backoff::unlimited});
         service.requestAccountSetList();
         // The failure is handled with no window to tell.
-        QTRY_VERIFY(!log.linesContaining({"其他网络服务异常"}).isEmpty());
+        QTRY_VERIFY(!log.linesContaining({"account sets tried again in 60000 ms"}).isEmpty());
         QVERIFY(!session.view.connecting);
         session.data.m_pMainWindow = &session.view;
         service.viewAttached();
         QVERIFY(session.view.connecting);
-    }
-
-    void retryPolicies_data()
-    {
-        QTest::addColumn<Backoff>("policy");
-        QTest::addColumn<QList<int>>("delays");
-        QTest::addColumn<bool>("exhaustedAfter");
-        QTest::newRow("refresh: every 5 s, without end")
-            << VerdoService::refreshRetryPolicy << QList<int>{5000, 5000, 5000, 5000, 5000, 5000} << false;
-        QTest::newRow("short pictures: growing, four times")
-            << VerdoService::pictureRetryPolicy << QList<int>{500, 1000, 2000, 4000} << true;
-        QTest::newRow("session requests: doubling to 30 s, without end")
-            << VerdoService::sessionRetryPolicy << QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000} << false;
-    }
-    void retryPolicies()
-    {
-        QFETCH(Backoff, policy);
-        QFETCH(QList<int>, delays);
-        QFETCH(bool, exhaustedAfter);
-        QList<int> seen;
-        for (qsizetype i = 0; i < delays.size(); ++i)
-            seen << policy.nextDelay();
-        QCOMPARE(seen, delays);
-        QCOMPARE(policy.exhausted(), exhaustedAfter);
     }
 
     void rejectedRefreshIsRetriedAfterTheRetryDelay()
@@ -398,9 +444,8 @@ private slots:
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
-        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
@@ -416,8 +461,8 @@ private slots:
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.server.setTokenLifetime(std::nullopt);
+        RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.startRefreshTimer();
         const QString before = session.data.m_userToken.m_accessToken;
         QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 4000);
@@ -431,10 +476,9 @@ private slots:
         QVERIFY(session.signedIn);
         // The server takes the refresh and never answers in time.
         session.fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.setTransferTimeout(quickTimeoutMs);
-        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
@@ -450,9 +494,8 @@ private slots:
         const QByteArray refusal = R"({"error":"invalid_grant"})";
         for (const int status : {400, 503, 400, 503, 400})
             session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(status, status == 400 ? refusal : "{}"));
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
-        service.setRefreshRetry(quickRefreshRetry);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 10000);
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 5);
@@ -481,9 +524,8 @@ private slots:
         Fault failing = Fault::reply(503, "{}");
         failing.times = 0;
         session.fixture.server.queueFault("/v2/oauth/token", failing);
+        RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
-        service.setRefreshRetry(quickRefreshRetry);
         service.start();
         QTRY_VERIFY_WITH_TIMEOUT(session.view.connecting, 5000);
         QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
@@ -562,8 +604,8 @@ private slots:
         Fault refused = Fault::reply(401);
         refused.times = 2;
         session.fixture.server.queueFault(list, refused);
+        RetryPolicies::set({.sessionData = quickSessionRetry});
         VerdoService service(&session.data);
-        service.setSessionRetry(quickSessionRetry);
         service.requestAccountSetList();
         QTRY_VERIFY(session.view.connecting);
         QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo"));
@@ -578,8 +620,8 @@ private slots:
         WatchedSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.setEndpoint("Account.signInUrl", "http://192.0.2.1/v2/oauth/token");
+        RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
-        service.setMinimumRefreshInterval(quickRefreshFloorMs);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
     }
@@ -591,8 +633,8 @@ private slots:
         Fault tiny = Fault::shortBody();
         tiny.times = 0;
         session.fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
+        RetryPolicies::set({.picture = quickPictureRetry});
         VerdoService service(&session.data);
-        service.setPictureRetry(quickPictureRetry);
         service.requestWeChatImage();
         QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
         QTest::qWait(quickRetryMs / 3);
