@@ -9,7 +9,7 @@ class TestDownloadName : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanFileName_data()
+    void serverFileNameIsMadeSafe_data()
     {
         QTest::addColumn<QString>("serverName");
         QTest::addColumn<QString>("expected");
@@ -40,7 +40,7 @@ private slots:
         QTest::newRow("too long keeps the extension")
             << QString(300, 'a') + ".csv" << QString(DownloadName::maxLength - 4, 'a') + ".csv";
     }
-    void cleanFileName()
+    void serverFileNameIsMadeSafe()
     {
         QFETCH(QString, serverName);
         QFETCH(QString, expected);

@@ -9,7 +9,7 @@ class TestEndpoints : public QObject
     Q_OBJECT
 
 private slots:
-    void compiledTables_data()
+    void keysResolveExactlyInTheCompiledTables_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
@@ -32,7 +32,7 @@ private slots:
         QTest::newRow("empty") << ""
                                << "";
     }
-    void compiledTables()
+    void keysResolveExactlyInTheCompiledTables()
     {
         QFETCH(QString, key);
         QFETCH(QString, expected);
@@ -50,7 +50,7 @@ private slots:
             QVERIFY2(getEndpointUrl(key).startsWith("https://"), qPrintable(key));
     }
 
-    void overrideFolder()
+    void overrideFolderReplacesTheCompiledTables()
     {
         QTemporaryDir dir;
         QFile table(dir.filePath("Account.json"));

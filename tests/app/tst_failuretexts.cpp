@@ -8,7 +8,7 @@ class TestFailureTexts : public QObject
     Q_OBJECT
 
 private slots:
-    void forPageLoad_data()
+    void pageLoadErrorsTellTheUserWhatFailed_data()
     {
         QTest::addColumn<int>("netError");
         QTest::addColumn<QString>("text");
@@ -28,7 +28,7 @@ private slots:
         QTest::newRow("blocked by the response") << -27 << "页面加载失败";
         QTest::newRow("cache miss") << -400 << "页面加载失败";
     }
-    void forPageLoad()
+    void pageLoadErrorsTellTheUserWhatFailed()
     {
         QFETCH(int, netError);
         QFETCH(QString, text);

@@ -43,7 +43,7 @@ private slots:
         QCOMPARE(encodeForm(fields), body);
     }
 
-    void requestHeaders()
+    void headerMapBecomesRequestHeadersAndTheBearer()
     {
         const HeaderMap headers{{"WithCredentials", "true"},
                                 {"user-agent", "verdoClient"},
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(request.hasRawHeader("Authorization"), carriesToken);
     }
 
-    void tokenReply_data()
+    void tokenReplySignsInOnlyWithAnAccessToken_data()
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<bool>("signedIn");
@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("non-string token is no sign-in") << QByteArray(R"({"access_token":5})") << false << ""
                                                         << "old" << 100;
     }
-    void tokenReply()
+    void tokenReplySignsInOnlyWithAnAccessToken()
     {
         QFETCH(QByteArray, reply);
         QFETCH(bool, signedIn);

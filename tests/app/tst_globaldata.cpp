@@ -50,7 +50,7 @@ private slots:
         QDir().mkpath(m_dataDir);
     }
 
-    void noSettingsFile()
+    void withoutSettingsFileTheDefaultsHoldAndNoFolderIsMade()
     {
         GlobalData data(m_dataDir);
         QVERIFY(!data.m_bSettingsLoaded);
@@ -71,7 +71,7 @@ private slots:
         QVERIFY(!data.m_bSettingsLoaded);
     }
 
-    void readsFlagsAndStrings_data()
+    void settingsFileIsReadStrictlyByType_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("loaded");
@@ -92,7 +92,7 @@ private slots:
         QTest::newRow("invalid json") << QByteArray("{re:1") << false << false << false << QString("") << QString("");
         QTest::newRow("array") << QByteArray("[1]") << false << false << false << QString("") << QString("");
     }
-    void readsFlagsAndStrings()
+    void settingsFileIsReadStrictlyByType()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, loaded);

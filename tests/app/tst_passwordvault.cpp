@@ -74,7 +74,7 @@ private slots:
         QVERIFY(!QFile::exists(m_dir.filePath("none.key")));
     }
 
-    void protectedForm_data()
+    void onlyTheSealedFormCountsAsProtected_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("protectedForm");
@@ -85,7 +85,7 @@ private slots:
         QTest::newRow("long clear text") << QString("my password is long enough to be sealed, but has spaces") << false;
         QTest::newRow("empty") << QString() << false;
     }
-    void protectedForm()
+    void onlyTheSealedFormCountsAsProtected()
     {
         QFETCH(QString, stored);
         QFETCH(bool, protectedForm);

@@ -10,7 +10,7 @@ private slots:
     // Steps: "top URL" / "frame URL" (a navigation leg; "+" after the word: it carries the token),
     // "loaded URL" (the top frame shows the document from URL), "redirect URL" (a frame's redirect, whatever
     // its verdict).
-    void verdicts_data()
+    void redirectIsJudgedByTheLegsThatCarriedTheToken_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("target");
@@ -55,7 +55,7 @@ private slots:
         QTest::newRow("frame to the service over clear-text http")
             << QStringList{"top+ " + shell, "frame+ " + tab} << "http://app.svc.example/b.aspx" << false << "refuse";
     }
-    void verdicts()
+    void redirectIsJudgedByTheLegsThatCarriedTheToken()
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, target);

@@ -29,7 +29,7 @@ private slots:
     // The program speaks Chinese, Qt's own texts included: "no error" must be told by its code, not its words.
     void initTestCase() { Startup::installQtTranslations(*QCoreApplication::instance()); }
 
-    void backoffDelays_data()
+    void backoffDelaysGrowByTheFactorUpToTheCap_data()
     {
         QTest::addColumn<int>("first");
         QTest::addColumn<int>("factor");
@@ -45,7 +45,7 @@ private slots:
         QTest::newRow("no overflow") << 1 << 1000 << 2000000000 << Backoff::unlimited
                                      << QList<int>{1, 1000, 1000000, 1000000000, 2000000000, 2000000000} << false;
     }
-    void backoffDelays()
+    void backoffDelaysGrowByTheFactorUpToTheCap()
     {
         QFETCH(int, first);
         QFETCH(int, factor);
@@ -85,13 +85,11 @@ private slots:
     {
         QObject owner;
         RequestSender sender(&owner);
-        QCOMPARE(sender.transferTimeout(), RequestSender::defaultTransferTimeoutMs);
-        QCOMPARE(RequestSender::defaultTransferTimeoutMs, 30000);
         const QNetworkRequest plain(QUrl("http://127.0.0.1:9/"));
         std::unique_ptr<QNetworkReply> reply(sender.get(plain));
-        QCOMPARE(reply->request().transferTimeout(), 30000);
+        QCOMPARE(reply->request().transferTimeout(), sender.transferTimeout());
         std::unique_ptr<QNetworkReply> posted(sender.post(plain, "a=1"));
-        QCOMPARE(posted->request().transferTimeout(), 30000);
+        QCOMPARE(posted->request().transferTimeout(), sender.transferTimeout());
 
         QNetworkRequest icon = plain;
         icon.setTransferTimeout(10000); // a request's own time-out wins

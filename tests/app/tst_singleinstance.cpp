@@ -159,7 +159,7 @@ private slots:
         third.waitForFinished(5000);
     }
 
-    void showRequestByte()
+    void showRequestIsOneByteSetAndCleared()
     {
         QSharedMemory segment(m_baseKey + "-byte");
         QVERIFY(segment.create(1));

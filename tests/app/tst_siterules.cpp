@@ -11,7 +11,7 @@ class TestSiteRules : public QObject
     Q_OBJECT
 
 private slots:
-    void appAsid_data()
+    void accountSetIdIsAddedOnceToAPageAddress_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
@@ -28,14 +28,14 @@ private slots:
         QTest::newRow("no query, word in path") << "/appasid/a.aspx"
                                                 << "/appasid/a.aspx?appasid=A";
     }
-    void appAsid()
+    void accountSetIdIsAddedOnceToAPageAddress()
     {
         QFETCH(QString, address);
         QFETCH(QString, expected);
         QCOMPARE(withAppAsid(address, "A"), expected);
     }
 
-    void currentIdAndTarget()
+    void zeroIdIsNoneAndRelativeTabsOpenOnTheDomain()
     {
         QCOMPARE(currentAppAsid("0"), QString());
         QCOMPARE(currentAppAsid(""), QString());
@@ -46,7 +46,7 @@ private slots:
                  QString("https://d.exampleHTTPS://o.example/a"));
     }
 
-    void pageFunctionCalls_data()
+    void pageFunctionArgumentsAreEscapedAsScriptStrings_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("call");
@@ -56,14 +56,14 @@ private slots:
         QTest::newRow("line separator") << QStringList{QString("a") + QChar(0x2028) + "b", "x"}
                                         << R"(createNewTab('a\u2028b','x'))";
     }
-    void pageFunctionCalls()
+    void pageFunctionArgumentsAreEscapedAsScriptStrings()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, call);
         QCOMPARE(PageScript::functionCall("createNewTab", arguments), call);
     }
 
-    void openWindowAddresses_data()
+    void openWindowAddsTokenAndIdOnlyForTrustedSites_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("service over plain http: no token")
             << "http://app.svc.example/p?a=1" << "http://app.svc.example/p?a=1";
     }
-    void openWindowAddresses()
+    void openWindowAddsTokenAndIdOnlyForTrustedSites()
     {
         QFETCH(QString, url);
         QFETCH(QString, expected);
@@ -91,7 +91,7 @@ private slots:
     }
 
     // Menu entries opened in the desktop's browser, tool sites and openWindow all add the token this way.
-    void accessToken_data()
+    void tokenIsAddedOnceAndOnlyOverHttpsOrLoopback_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
@@ -108,14 +108,14 @@ private slots:
         QTest::newRow("loopback over http") << "http://127.0.0.1:8080/p" << "http://127.0.0.1:8080/p?access_token=T";
         QTest::newRow("no scheme: none") << "m.example/p" << "m.example/p";
     }
-    void accessToken()
+    void tokenIsAddedOnceAndOnlyOverHttpsOrLoopback()
     {
         QFETCH(QString, address);
         QFETCH(QString, expected);
         QCOMPARE(withAccessToken(address, "T"), expected);
     }
 
-    void menuPageLookup()
+    void menuPageIsFoundByItsAddressOnTheServiceOnly()
     {
         MenuNode root;
         MenuNode vouchers;
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(!findMenuPage(root, "https://app.example/Reports/x.aspx", "https://app.example"));
     }
 
-    void interceptorRules_data()
+    void bearerGoesOnlyToTheServicesDynamicRequestsFromItsPages_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("firstParty");
@@ -162,7 +162,7 @@ private slots:
         QTest::newRow("top-frame navigation started by another site")
             << page << page << "https://evil.example" << true << false;
     }
-    void interceptorRules()
+    void bearerGoesOnlyToTheServicesDynamicRequestsFromItsPages()
     {
         QFETCH(QString, url);
         QFETCH(QString, firstParty);
@@ -191,7 +191,7 @@ private slots:
         QCOMPARE(redirectKeepsToken(SiteHosts("svc.example", QUrl(), QUrl()), QUrl(target)), keeps);
     }
 
-    void handOffAddresses_data()
+    void handOffCarriesTheTokenOnlyToKnownSites_data()
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("expected");
@@ -206,7 +206,7 @@ private slots:
         QTest::newRow("maker's name inside another host") << "https://m.example.evil.example/p"
                                                           << "https://m.example.evil.example/p";
     }
-    void handOffAddresses()
+    void handOffCarriesTheTokenOnlyToKnownSites()
     {
         QFETCH(QString, address);
         QFETCH(QString, expected);
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(handOffAddress(hosts, address, "T"), expected);
     }
 
-    void handOffPace_data()
+    void handOffsAreLetThroughOncePerInterval_data()
     {
         QTest::addColumn<QList<qint64>>("moments");
         QTest::addColumn<QList<bool>>("allowed");
@@ -226,7 +226,7 @@ private slots:
         QTest::newRow("refused ones do not extend the wait")
             << QList<qint64>{0, 900, 1000} << QList<bool>{true, false, true};
     }
-    void handOffPace()
+    void handOffsAreLetThroughOncePerInterval()
     {
         QFETCH(QList<qint64>, moments);
         QFETCH(QList<bool>, allowed);
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(!hosts.isTrusted(QUrl("http://elsewhere.example/a.aspx")));
     }
 
-    void rewrites_data()
+    void serviceRequestsAreRewrittenForTheClient_data()
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<bool>("qualified");
@@ -263,7 +263,7 @@ private slots:
         QTest::newRow("Error page in capitals") << "https://s/Error.htm" << false << "";
         QTest::newRow("plain") << "https://s/a.aspx" << true << "";
     }
-    void rewrites()
+    void serviceRequestsAreRewrittenForTheClient()
     {
         QFETCH(QString, url);
         QFETCH(bool, qualified);

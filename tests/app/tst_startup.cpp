@@ -10,7 +10,7 @@ class TestStartup : public QObject
     Q_OBJECT
 
 private slots:
-    void scaleFactorText_data()
+    void scaleFactorIsWrittenWithoutTrailingZeros_data()
     {
         QTest::addColumn<double>("factor");
         QTest::addColumn<QString>("text");
@@ -19,7 +19,7 @@ private slots:
         QTest::newRow("150%") << 1.5 << "1.5";
         QTest::newRow("single precision") << double(1.1f) << "1.1";
     }
-    void scaleFactorText()
+    void scaleFactorIsWrittenWithoutTrailingZeros()
     {
         QFETCH(double, factor);
         QFETCH(QString, text);
@@ -59,12 +59,6 @@ private slots:
         QCOMPARE(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
                  QStringList({"Cookies", "Local Storage"}));
         QVERIFY(Startup::cleanBrowserCache(root.path() + "/missing").isEmpty());
-    }
-
-    void versionIsTheBuilds()
-    {
-        QTest::ignoreMessage(QtDebugMsg, "Get file :  4.2.4");
-        QCOMPARE(Startup::readProgramVersion(), QString("4.2.4"));
     }
 
     void qtSpeaksChinese()

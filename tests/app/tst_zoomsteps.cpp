@@ -9,7 +9,7 @@ class TestZoomSteps : public QObject
     Q_OBJECT
 
 private slots:
-    void step_data()
+    void zoomStepsToTheNextLevelWithinTheBounds_data()
     {
         QTest::addColumn<double>("factor");
         QTest::addColumn<int>("direction");
@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("unreadable is normal") << std::numeric_limits<double>::quiet_NaN() << 1 << 1.1;
         QTest::newRow("far above, out") << 9.0 << -1 << 4.0;
     }
-    void step()
+    void zoomStepsToTheNextLevelWithinTheBounds()
     {
         QFETCH(double, factor);
         QFETCH(int, direction);
@@ -32,7 +32,7 @@ private slots:
         QCOMPARE(ZoomSteps::step(factor, direction), expected);
     }
 
-    void bounded_data()
+    void unusableOrOutOfRangeZoomIsBounded_data()
     {
         QTest::addColumn<double>("factor");
         QTest::addColumn<double>("expected");
@@ -43,7 +43,7 @@ private slots:
         QTest::newRow("too small") << 0.01 << 0.25;
         QTest::newRow("too large") << 50.0 << 5.0;
     }
-    void bounded()
+    void unusableOrOutOfRangeZoomIsBounded()
     {
         QFETCH(double, factor);
         QFETCH(double, expected);

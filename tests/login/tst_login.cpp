@@ -143,7 +143,7 @@ private slots:
         QVERIFY(fixture.server.requestsTo("/v2/oauth/token").last().body.contains("&password=%20demo%20123%20&"));
     }
 
-    void passwordFailures_data()
+    void failedPasswordSignInSaysWhyAndIsOnTheRecord_data()
     {
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
@@ -181,7 +181,7 @@ private slots:
         QTest::newRow("oversized token reply") << "13800000000"
                                                << "demo123" << 200 << unrecognised << QByteArray(50 * 1024 * 1024, ' ');
     }
-    void passwordFailures()
+    void failedPasswordSignInSaysWhyAndIsOnTheRecord()
     {
         QFETCH(QString, user);
         QFETCH(QString, password);
@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
     }
 
-    void automaticSignIn_data()
+    void automaticSignInUsesOnlyARememberedReadablePassword_data()
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<bool>("passwordPage");
@@ -253,7 +253,7 @@ private slots:
         QTest::newRow("remembered, auto, password sealed with a lost key")
             << QByteArray(R"({"re":1,"isautologin":1,"u":"13800000000","p":")" + sealed + R"("})") << true << "";
     }
-    void automaticSignIn()
+    void automaticSignInUsesOnlyARememberedReadablePassword()
     {
         QFETCH(QByteArray, settings);
         QFETCH(bool, passwordPage);
@@ -841,7 +841,7 @@ private slots:
         QVERIFY(data.m_bIsLogin);
     }
 
-    void siteLinks()
+    void registerAndForgottenPasswordOpenTheMakerSite()
     {
         ClientFixture fixture;
         UrlRecorder recorder;
@@ -858,7 +858,7 @@ private slots:
         QVERIFY(dialog.isVisible());
     }
 
-    void registerAddressFromIni()
+    void registerAddressTakesItsQueryAndHostFromTheIni()
     {
         QTemporaryDir dir;
         const QString ini = dir.filePath("settings.ini");
@@ -878,7 +878,7 @@ private slots:
     }
 
     // The keyboard alone signs in: the form starts at the phone field and Tab follows the form.
-    void passwordPageByKeyboard()
+    void keyboardAloneSignsInOnThePasswordPage()
     {
         ClientFixture fixture;
         QVERIFY(fixture.isReady());

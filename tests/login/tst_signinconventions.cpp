@@ -13,7 +13,7 @@ class TestSignInConventions : public QObject
     static bool hasResult(const QJsonObject &reply) { return reply.value(u"Result").isBool(); }
 
 private slots:
-    void failureText_data()
+    void failureTextSaysWhatFailedBeforeTheServiceJudged_data()
     {
         QTest::addColumn<bool>("tokenRequest");
         QTest::addColumn<int>("status");
@@ -49,7 +49,7 @@ private slots:
                                               << refused;
         QTest::newRow("token, 400 without an error code") << true << 400 << 0 << QByteArray("{}") << "";
     }
-    void failureText()
+    void failureTextSaysWhatFailedBeforeTheServiceJudged()
     {
         QFETCH(bool, tokenRequest);
         QFETCH(int, status);

@@ -35,8 +35,8 @@ private slots:
     void init();
     void cleanup();
 
-    void startPageTabs();
-    void startPageMessageAndBeacon();
+    void startPageOpensFocusesAndClosesTabs();
+    void startPageBeaconsReadyAndShowsTheAppMessage();
     void accountSetPageCreatesSetAndCallsInit();
 
 private:
@@ -97,7 +97,7 @@ QString TestSandboxPages::tokenQuery(const QString &mobile)
     return "access_token=" + m_server->issueTokens(mobile).value_or(TokenPair()).accessToken;
 }
 
-void TestSandboxPages::startPageTabs()
+void TestSandboxPages::startPageOpensFocusesAndClosesTabs()
 {
     QVERIFY(load("/App/ClientDefault.aspx?" + tokenQuery()));
     const QString tabs = "Array.from(document.querySelectorAll('#tabStrip .tab')).map(function (t) {"
@@ -125,7 +125,7 @@ void TestSandboxPages::startPageTabs()
     QVERIFY(js("document.querySelector('#frames iframe.active').src").toString().contains("access_token="));
 }
 
-void TestSandboxPages::startPageMessageAndBeacon()
+void TestSandboxPages::startPageBeaconsReadyAndShowsTheAppMessage()
 {
     installFakeBridge();
     QVERIFY(load("/App/ClientDefault.aspx?" + tokenQuery()));

@@ -53,25 +53,25 @@ private slots:
     void init();
     void cleanup();
 
-    void passwordGrant_data();
-    void passwordGrant();
+    void passwordGrantGivesTokensOnlyToTheRightClientAndPassword_data();
+    void passwordGrantGivesTokensOnlyToTheRightClientAndPassword();
     void refreshRotatesBothTokensAndRefusesTheOldOne();
-    void tokenLifetime_data();
-    void tokenLifetime();
-    void bearerToken_data();
-    void bearerToken();
+    void tokenLivesAsLongAsTheSandboxIsTold_data();
+    void tokenLivesAsLongAsTheSandboxIsTold();
+    void dataAndPagesNeedAValidBearer_data();
+    void dataAndPagesNeedAValidBearer();
     void smsSignInMakesSingleUseCodeAndNewUser();
-    void qrSceneFlow();
-    void unboundScene();
-    void accountSetSwitchAndMenu();
-    void faults();
+    void confirmedSceneGivesAOneTimeCodeThatSignsIn();
+    void unboundSceneAnswersUnbind();
+    void switchChangesTheCurrentSetAndItsMenu();
+    void queuedFaultsAnswerInPlaceOfTheService();
     void delayedReplyKeepsEventLoopFree();
     void unfinishedRepliesOutliveNothing_data();
     void unfinishedRepliesOutliveNothing();
     void requestLogKeepsExactBytes();
-    void testApiOverHttp();
-    void pictures();
-    void downloads();
+    void testApiControlsTheSandboxOverHttp();
+    void picturesAndHeadImageArePngs();
+    void downloadsComeSizedAndStreamed();
     void endpointTablesMatchProductionKeys();
     void tlsIsRefusedByDefault();
 
@@ -137,7 +137,7 @@ QString TestSandboxServer::signIn(const QString &mobile)
     return m_server->issueTokens(mobile).value_or(TokenPair()).accessToken;
 }
 
-void TestSandboxServer::passwordGrant_data()
+void TestSandboxServer::passwordGrantGivesTokensOnlyToTheRightClientAndPassword_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
@@ -160,7 +160,7 @@ void TestSandboxServer::passwordGrant_data()
                                    << "unsupported_grant_type";
 }
 
-void TestSandboxServer::passwordGrant()
+void TestSandboxServer::passwordGrantGivesTokensOnlyToTheRightClientAndPassword()
 {
     QFETCH(QByteArray, body);
     QFETCH(int, status);
@@ -206,7 +206,7 @@ void TestSandboxServer::refreshRotatesBothTokensAndRefusesTheOldOne()
     QCOMPARE(wrongClient.status, 400);
 }
 
-void TestSandboxServer::tokenLifetime_data()
+void TestSandboxServer::tokenLivesAsLongAsTheSandboxIsTold_data()
 {
     QTest::addColumn<std::optional<int>>("lifetime");
     QTest::addColumn<bool>("accepted");
@@ -216,7 +216,7 @@ void TestSandboxServer::tokenLifetime_data()
     QTest::newRow("already expired") << std::optional<int>(0) << false;
 }
 
-void TestSandboxServer::tokenLifetime()
+void TestSandboxServer::tokenLivesAsLongAsTheSandboxIsTold()
 {
     QFETCH(std::optional<int>, lifetime);
     QFETCH(bool, accepted);
@@ -230,7 +230,7 @@ void TestSandboxServer::tokenLifetime()
     QCOMPARE(data.status, accepted ? 200 : 401);
 }
 
-void TestSandboxServer::bearerToken_data()
+void TestSandboxServer::dataAndPagesNeedAValidBearer_data()
 {
     QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QString>("path");
@@ -250,7 +250,7 @@ void TestSandboxServer::bearerToken_data()
     QTest::newRow("menu icon") << QByteArray("GET") << "/Image/App/Default/menuicon_3101.png" << false;
 }
 
-void TestSandboxServer::bearerToken()
+void TestSandboxServer::dataAndPagesNeedAValidBearer()
 {
     QFETCH(QByteArray, method);
     QFETCH(QString, path);
@@ -312,7 +312,7 @@ void TestSandboxServer::smsSignInMakesSingleUseCodeAndNewUser()
     QCOMPARE(get("/v2/api/userInfo", access).json().value("Mobile").toString(), mobile);
 }
 
-void TestSandboxServer::qrSceneFlow()
+void TestSandboxServer::confirmedSceneGivesAOneTimeCodeThatSignsIn()
 {
     const QJsonObject token = get("/api/wxqrtoken.ashx").json();
     QCOMPARE(token.value("State").toBool(), true);
@@ -341,7 +341,7 @@ void TestSandboxServer::qrSceneFlow()
              "演示用户");
 }
 
-void TestSandboxServer::unboundScene()
+void TestSandboxServer::unboundSceneAnswersUnbind()
 {
     const QString scene = get("/api/wxqrtoken.ashx").json().value("Data").toObject().value("SceneId").toString();
     QVERIFY(!m_server->confirmScene(scene, "13100000000")); // not a user
@@ -350,7 +350,7 @@ void TestSandboxServer::unboundScene()
     QVERIFY(!m_server->confirmScene("no-such-scene", demoMobile));
 }
 
-void TestSandboxServer::accountSetSwitchAndMenu()
+void TestSandboxServer::switchChangesTheCurrentSetAndItsMenu()
 {
     const QString token = signIn();
     const QJsonObject before = post("/masterpages/services/GetAccountList.ashx", {}, token).json();
@@ -391,7 +391,7 @@ void TestSandboxServer::accountSetSwitchAndMenu()
     QCOMPARE(get("/app/services/GetAccountSetMenu.ashx", token).json().value("children").toArray().size(), 12);
 }
 
-void TestSandboxServer::faults()
+void TestSandboxServer::queuedFaultsAnswerInPlaceOfTheService()
 {
     const QString news = "/masterPages/services/GetToutiaoDialog.ashx";
     m_server->queueFault(news.toLower(), Fault::reply(500, "{}"));
@@ -487,7 +487,7 @@ void TestSandboxServer::requestLogKeepsExactBytes()
     QCOMPARE(QByteArray::fromBase64(request.toJson().value("bodyBase64").toString().toLatin1()), body);
 }
 
-void TestSandboxServer::testApiOverHttp()
+void TestSandboxServer::testApiControlsTheSandboxOverHttp()
 {
     QCOMPARE(post("/_sandbox/fault", R"({"path": "/help1.aspx", "status": 503, "body": "busy"})").status, 200);
     const Response faulted = get("/help1.aspx");
@@ -513,7 +513,7 @@ void TestSandboxServer::testApiOverHttp()
     QCOMPARE(get("/masterPages/services/GetToutiaoDialog.ashx").json().value("HasNews").toBool(), false);
 }
 
-void TestSandboxServer::pictures()
+void TestSandboxServer::picturesAndHeadImageArePngs()
 {
     for (const QString &title : {"客服二维码", "微信扫码1", "BQL下载APP二维码ForClient"}) {
         const Response picture = get("/Img/newicon/" + QString::fromLatin1(QUrl::toPercentEncoding(title)) + ".png");
@@ -532,7 +532,7 @@ void TestSandboxServer::pictures()
     QVERIFY(!QImage::fromData(head, "PNG").isNull());
 }
 
-void TestSandboxServer::downloads()
+void TestSandboxServer::downloadsComeSizedAndStreamed()
 {
     const Response sized = get("/Downloads/ledger-2024.dat");
     QCOMPARE(sized.status, 200);

@@ -16,7 +16,7 @@ class TestSessionReaders : public QObject
 private slots:
     void initTestCase() { qputenv("HOME", m_dir.path().toUtf8()); }
 
-    void accountSetList_data()
+    void accountSetReplyReplacesTheListUnlessItIsNoObject_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("parsed");
@@ -37,7 +37,7 @@ private slots:
         QTest::newRow("array keeps old data") << QByteArray("[]") << true << 1 << 3 << "old";
         QTest::newRow("not json keeps old data") << QByteArray("<html>") << false << 1 << 3 << "old";
     }
-    void accountSetList()
+    void accountSetReplyReplacesTheListUnlessItIsNoObject()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, parsed);
@@ -54,7 +54,7 @@ private slots:
         QCOMPARE(data.m_encryptASID, encrypted);
     }
 
-    void accountSwitch_data()
+    void accountSwitchStoresTheNewIdOrZeroOnFailure_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("outcome");
@@ -71,7 +71,7 @@ private slots:
         QTest::newRow("empty array") << QByteArray("[]") << int(SwitchOutcome::NotObject) << "0";
         QTest::newRow("not json") << QByteArray("oops") << int(SwitchOutcome::NotJson) << "before";
     }
-    void accountSwitch()
+    void accountSwitchStoresTheNewIdOrZeroOnFailure()
     {
         QFETCH(QByteArray, body);
         QFETCH(int, outcome);
@@ -82,7 +82,7 @@ private slots:
         QCOMPARE(data.m_encryptASID, encrypted);
     }
 
-    void initUserAccountSet_data()
+    void initialisationStoresTheIdOnlyWhenBothCodesAreZero_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("encrypted");
@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("SubSc 2") << QByteArray(R"({"SubSc":2,"Msg":"k9"})") << "0";
         QTest::newRow("empty object") << QByteArray("{}") << "";
     }
-    void initUserAccountSet()
+    void initialisationStoresTheIdOnlyWhenBothCodesAreZero()
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, encrypted);
@@ -101,7 +101,7 @@ private slots:
         QCOMPARE(data.m_encryptASID, encrypted);
     }
 
-    void menuTree()
+    void menuReplyBuildsTheTreeAndABrokenOneKeepsIt()
     {
         GlobalData data(m_dir.path());
         QTest::ignoreMessage(QtDebugMsg, "menu size 2");
@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(data.m_menuRoot.children.size(), 2);
     }
 
-    void userInfo()
+    void userInfoReplacesTheUserWholeWithExtrasAsText()
     {
         GlobalData data(m_dir.path());
         QVERIFY(readUserInfo(R"({"UserName":"u","Mobile":"1","NikeName":"n","ExtraData":{"HeadImg":"AAA","Age":5}})",

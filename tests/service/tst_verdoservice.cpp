@@ -68,7 +68,7 @@ class TestVerdoService : public QObject
 private slots:
     void cleanup() { RetryPolicies::set({}); }
 
-    void startUpRequests()
+    void startSendsTheSessionRequestsAndFillsTheSession()
     {
         WatchedSession session;
         QVERIFY(session.signedIn);
@@ -125,7 +125,7 @@ private slots:
         QTRY_VERIFY(session.view.calls.contains("showNews"));
     }
 
-    void switchAndMenu()
+    void menuFollowsTheAccountSetTheSwitchChose()
     {
         WatchedSession session;
         QVERIFY(session.signedIn);
