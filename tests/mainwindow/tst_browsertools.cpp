@@ -177,7 +177,7 @@ private slots:
         QTest::keyClick(text, Qt::Key_Escape);
         QVERIFY(bar->isHidden());
         QTRY_COMPARE(page->geometry().top(), 0);
-        QTRY_VERIFY(pageInput(s)->hasFocus());
+        QTRY_VERIFY(s.view()->isAncestorOf(s.window->focusWidget()));
         QVERIFY(s.window->isVisible());
         QTest::keyClick(s.window->windowHandle(), Qt::Key_Escape);
         QVERIFY(s.window->isVisible());

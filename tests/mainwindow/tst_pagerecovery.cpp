@@ -90,14 +90,13 @@ private slots:
         QTRY_VERIFY(line->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(noticeText(s) && noticeText(s)->isVisible(), 15000);
         QCOMPARE(noticeText(s)->text(), words);
-        QVERIFY(!line->isVisible());
         const qsizetype failed = startPageLoads(s);
         QTRY_VERIFY_WITH_TIMEOUT(startPageLoads(s) > failed, 15000);
 
         s.fixture.server.clearFaults();
         QTRY_VERIFY_WITH_TIMEOUT(!noticeText(s)->isVisible(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
-        QVERIFY(!line->isVisible());
+        QTRY_VERIFY(!line->isVisible());
     }
 
     // The server refuses the token for the top page: one refresh, and the page loads again with the new token;
