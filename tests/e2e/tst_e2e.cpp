@@ -605,7 +605,7 @@ void TestE2e::stage10_secondStartShowsWindow()
     WAIT_UNTIL(second->state() == QProcess::NotRunning, 20000, u"the second copy keeps running"_s);
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    WAIT_UNTIL(shows(mainTitle), 5000, u"the window did not come back"_s);
+    WAIT_UNTIL(shows(mainTitle), pageTimeout, u"the window did not come back"_s);
     QVERIFY(m_running->state() == QProcess::Running);
 }
 
@@ -702,9 +702,12 @@ void TestE2e::refuseRefreshesUntilTheSessionEnds()
     m_page.detach();
     m_server.queueFault(u"/v2/oauth/token"_s, refusal);
     const qsizetype refreshes = tokenGrants(u"refresh_token"_s).size();
+    const qsizetype ends = m_client.log().count("session ended by the server");
     WAIT_UNTIL(tokenGrants(u"refresh_token"_s).size() >= refreshes + 3, 6 * refreshInterval,
                u"fewer than three refresh grants"_s);
-    WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
+    // Told by the program's log: with automatic sign-in the window may be gone and back between two looks.
+    WAIT_UNTIL(m_client.log().count("session ended by the server") > ends, pageTimeout,
+               u"the session did not end"_s);
 }
 
 void TestE2e::stage15_refusedRefreshesEndTheSession()
