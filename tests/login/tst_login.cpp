@@ -35,6 +35,16 @@ public slots:
     void open(const QUrl &url) { opened << url; }
 };
 
+// Shows the dialog and gives it the keyboard, as a user's click on it would.
+static bool showActive(QWidget &dialog)
+{
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
+    dialog.activateWindow();
+    return QTest::qWaitForWindowActive(&dialog);
+}
+
 class TestLogin : public QObject
 {
     Q_OBJECT
@@ -884,10 +894,7 @@ private slots:
         QVERIFY(fixture.isReady());
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(showActive(dialog));
         click(&dialog, "btnPwdMode");
         auto *page = dialog.findChild<PwdLoginWidget *>();
         QVERIFY(page);
@@ -944,10 +951,7 @@ private slots:
         QVERIFY(fixture.isReady());
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
-        dialog.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        dialog.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QVERIFY(showActive(dialog));
         if (!mode.isEmpty())
             click(&dialog, qPrintable(mode));
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), order.constFirst());
