@@ -5,16 +5,13 @@
 #include "jscontext.h"
 #include "logging.h"
 #include "siterules.h"
-#include "pagenotice.h"
+#include "pagerecovery.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefevent.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMenu>
-#include <QNetworkInformation>
-#include <QProgressBar>
-#include <QResizeEvent>
 #include <QTimer>
 
 #include <chrono>
@@ -24,28 +21,9 @@ VerdoWebView::VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts,
     , m_data(globalData)
     , m_hosts(hosts)
     , m_redirects(m_hosts)
-    , m_notice(new PageNotice(this))
-    , m_loadingLine(new QProgressBar(this))
+    , m_recovery(new PageRecovery(this))
 {
-    m_loadingLine->setObjectName(QStringLiteral("loadingLine"));
-    m_loadingLine->setTextVisible(false);
-    m_loadingLine->setFixedHeight(3);
-    m_loadingLine->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
-                                                "QProgressBar::chunk { background: rgb(0, 196, 90); }"));
-    m_loadingLine->hide();
-    connect(this, &QCefView::loadProgressChanged, m_loadingLine, &QProgressBar::setValue);
-    m_loadTimeout.setSingleShot(true);
-    m_loadTimeout.setInterval(defaultLoadTimeoutMs);
-    connect(&m_loadTimeout, &QTimer::timeout, this, &VerdoWebView::loadTimedOut);
-    connect(m_notice, &PageNotice::actionClicked, this, &VerdoWebView::tryAgain);
     connect(this, &QCefView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
-    if (QNetworkInformation::loadDefaultBackend()) {
-        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
-                [this](QNetworkInformation::Reachability reachability) {
-                    if (reachability == QNetworkInformation::Reachability::Online && m_outage == Outage::LoadFailed)
-                        tryAgain();
-                });
-    }
     // The download list is a window of its own; closing it while the main window sits in the tray must not
     // end the program.
     downloadManager.setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,25 +46,13 @@ QIcon VerdoWebView::favIcon() const
 void VerdoWebView::onLoadStart()
 {
     loadProgress = 0;
-    m_loadingLine->setValue(0);
-    m_loadingLine->show();
-    m_loadingLine->raise();
-    m_loadTimeout.start();
+    m_recovery->loadStarted();
     emit favIconChanged(favIcon());
 }
 
 void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
 {
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
-    m_loadingLine->hide();
-    m_loadTimeout.stop();
-    // A server error is the service out of reach for the user: said over the page and tried again by itself,
-    // instead of the server's own error page.
-    if (httpStatusCode >= 500 && frameKind == 0) {
-        qCWarning(lcBrowser).noquote() << "page answered" << httpStatusCode << url().path();
-        showOutage(FailureText::serviceUnavailable(), url());
-        scheduleRetry();
-    }
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
     if (httpStatusCode == 401 && frameKind == 0)
@@ -97,15 +63,8 @@ void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
     emit favIconChanged(favIcon());
-    if (httpStatusCode != 200 || m_outage == Outage::None)
-        return;
-    // The page is back: what the window asked of it meanwhile runs now, after the bridge.
-    m_outage = Outage::None;
-    ++m_outageSerial;
-    m_reloadRetry.reset();
-    m_notice->hide();
-    for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
-        runJavascript(code, scriptUrl, 0);
+    // After the bridge: scripts that waited for the page count on it.
+    m_recovery->loadEnded(httpStatusCode);
 }
 
 void VerdoWebView::topPageRefused(const QUrl &page)
@@ -130,80 +89,25 @@ void VerdoWebView::reloadWithNewToken()
 void VerdoWebView::onLoadError(int errorCode, const QString &errorText, const QString &failedUrl)
 {
     const QString words = FailureText::forPageLoad(errorCode);
-    if (words.isEmpty())
-        return;
-    qCWarning(lcBrowser).noquote() << "page not loaded:" << errorCode << errorText;
-    showOutage(words, QUrl(failedUrl));
-    // Only a service out of reach can come back by itself; the other failures wait for the user.
-    if (words == FailureText::unreachable())
-        scheduleRetry();
-}
-
-void VerdoWebView::showOutage(const QString &words, const QUrl &failedUrl)
-{
-    m_outage = Outage::LoadFailed;
-    m_failedUrl = failedUrl;
-    ++m_outageSerial;
-    m_notice->showNotice(words, QStringLiteral("重试"));
-}
-
-void VerdoWebView::loadTimedOut()
-{
-    qCWarning(lcBrowser).noquote() << "page load timed out:" << url().path();
-    const QUrl page = url();
-    stopLoad();
-    showOutage(FailureText::unreachable(), page);
-    scheduleRetry();
+    if (!words.isEmpty())
+        qCWarning(lcBrowser).noquote() << "page not loaded:" << errorCode << errorText;
+    m_recovery->loadFailed(words, QUrl(failedUrl));
 }
 
 void VerdoWebView::onRenderProcessTerminated(int exitCode)
 {
     qCWarning(lcBrowser) << "page renderer ended:" << exitCode;
-    m_outage = Outage::RendererGone;
-    ++m_outageSerial;
-    m_notice->showNotice(QStringLiteral("页面意外终止"), QStringLiteral("重新加载"));
+    m_recovery->rendererGone();
 }
 
-void VerdoWebView::tryAgain()
+void VerdoWebView::setLoadTimeout(int milliseconds)
 {
-    switch (m_outage) {
-    case Outage::None:
-        return;
-    case Outage::LoadFailed:
-        navigateToUrl(m_failedUrl.toString());
-        return;
-    case Outage::RendererGone:
-        reload();
-        return;
-    }
-}
-
-void VerdoWebView::scheduleRetry()
-{
-    // A retry that was due for an earlier outage does not run.
-    const int serial = m_outageSerial;
-    m_reloadRetry.retryLater(this, [this, serial] {
-        if (serial == m_outageSerial)
-            tryAgain();
-    });
+    m_recovery->setLoadTimeout(milliseconds);
 }
 
 void VerdoWebView::runPageScript(const QString &code, const QString &scriptUrl)
 {
-    if (m_outage == Outage::None) {
-        runJavascript(code, scriptUrl, 0);
-        return;
-    }
-    // A menu entry picked while the page is gone brings the page back first.
-    m_waitingScripts.append({code, scriptUrl});
-    tryAgain();
-}
-
-void VerdoWebView::resizeEvent(QResizeEvent *event)
-{
-    QCefView::resizeEvent(event);
-    m_notice->setGeometry(rect());
-    m_loadingLine->setGeometry(0, 0, width(), m_loadingLine->height());
+    m_recovery->runScript(code, scriptUrl);
 }
 
 void VerdoWebView::injectBridge()

@@ -1,25 +1,22 @@
 #pragma once
 
-#include "backoff.h"
 #include "downloadgate.h"
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
 #include "redirectguard.h"
 
 #include <QIcon>
-#include <QTimer>
 
 class GlobalData;
 class JsContext;
-class PageNotice;
-class QProgressBar;
+class PageRecovery;
 class SiteHosts;
 
 // The one browser view of the main window. After each completed page load it injects the vdClient bridge and
 // announces it with the "verdoClientReady" event; it hands the page's bridge calls to its JsContext, keeps a
 // load state shown as an icon, and passes downloads to its download list. It stops the redirects that would
-// take the token where it must not go (see RedirectGuard). When the service cannot be reached or the page's
-// renderer dies, it says so over the page and offers to try again; scripts for the page wait until it is back.
+// take the token where it must not go (see RedirectGuard). Its PageRecovery gets the page back when the
+// service cannot be reached or the renderer dies; scripts for the page wait until it is back.
 class VerdoWebView final : public QCefView
 {
     Q_OBJECT
@@ -47,8 +44,7 @@ public:
     void reloadWithNewToken();
 
     // A page load that has not ended after this long is stopped and treated as a service out of reach.
-    static constexpr int defaultLoadTimeoutMs = 30000;
-    void setLoadTimeout(int milliseconds) { m_loadTimeout.setInterval(milliseconds); }
+    void setLoadTimeout(int milliseconds);
 
 signals:
     void favIconChanged(const QIcon &icon);
@@ -71,16 +67,10 @@ protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
     bool onPermissionRequest(const QUrl &origin, Permission permission) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void injectBridge();
     void topPageRefused(const QUrl &page);
-    enum class Outage { None, LoadFailed, RendererGone };
-    void showOutage(const QString &words, const QUrl &failedUrl);
-    void loadTimedOut();
-    void tryAgain();
-    void scheduleRetry();
 
     int loadProgress = 0;
     const GlobalData &m_data;
@@ -89,19 +79,9 @@ private:
     DownloadGate m_downloadGate;
     const SiteHosts &m_hosts;
     RedirectGuard m_redirects;
-    PageNotice *m_notice;
-    // A thin line over the page's top edge while it loads, as browsers have it.
-    QProgressBar *m_loadingLine;
-    QTimer m_loadTimeout;
-    Outage m_outage = Outage::None;
-    int m_outageSerial = 0;
+    PageRecovery *m_recovery;
     // A top page the server refused the token for: waiting for a new token, or loaded again with it (a second
     // refusal then stays on the screen: no refresh can help).
     enum class Refusal { None, WaitingForToken, Reloaded };
     Refusal m_refusal = Refusal::None;
-    QUrl m_failedUrl;
-    // A page that could not be reached is tried again at a growing distance, and at once when the network
-    // comes back where the platform reports it.
-    Backoff m_reloadRetry = RetryPolicies::current().pageReload;
-    QList<std::pair<QString, QString>> m_waitingScripts; // code, script address
 };
