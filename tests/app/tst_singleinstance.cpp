@@ -131,7 +131,8 @@ private slots:
         QVERIFY(second.waitForFinished(5000));
         client.closeWriteChannel();
         QVERIFY(client.waitForFinished(5000));
-        QCOMPARE(client.readAllStandardError().contains("show requests may not reach this copy"), showRequestsLost);
+        const QByteArray clientErrors = client.readAllStandardError();
+        QVERIFY2(clientErrors.contains("show requests may not reach this copy") == showRequestsLost, clientErrors.constData());
         attacker.closeWriteChannel();
         QVERIFY(attacker.state() == QProcess::NotRunning || attacker.waitForFinished(5000));
     }
