@@ -88,7 +88,7 @@ signals:
     // Ctrl and the wheel over the page: steps > 0 asks to zoom in, < 0 to zoom out. The page does not zoom by
     // itself.
     void zoomRequested(int steps);
-    // The page entered (on) or left full screen, by requestFullscreen() and exitFullscreen() or Esc.
+    // The page entered (on) or left full screen, by a granted requestFullscreen(), exitFullscreen() or Esc.
     void fullScreenRequested(bool on);
     // The top frame's load of url was answered that the bearer token is not valid ("WWW-Authenticate: Bearer
     // ... error="invalid_token""); whether that load carried one is for the request interceptor's owner to
@@ -119,6 +119,9 @@ protected slots:
 protected:
     // Answers a page's request at once: true grants it to origin. By default everything is denied.
     virtual bool onPermissionRequest(const QUrl &origin, Permission permission);
+    // A page of origin asks for full screen; true grants it. Leaving full screen is always granted. By default
+    // it is denied.
+    virtual bool onFullScreenRequest(const QUrl &origin);
     // Every navigation of the page or its frames asks here first; false blocks it. userGesture is what
     // Qt 6.4 can tell: a link-type navigation, which script-set locations are as well. isRedirect: a server's
     // redirect (or the request interceptor's) sends the navigation on to url; it is asked before that leg is

@@ -21,14 +21,24 @@ void QCefView::connectPageTools()
     });
     connect(m_view, &QWebEngineView::printFinished, this, &QCefView::printFinished);
     connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, &QCefView::pdfSaved);
-    // A page's requestFullscreen() is granted; the window around the view decides how it fills the screen.
+    // The window around the view decides how a granted full screen fills the screen.
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        if (request.toggleOn() && !onFullScreenRequest(request.origin())) {
+            request.reject();
+            return;
+        }
         request.accept();
         emit fullScreenRequested(request.toggleOn());
     });
     // The wheel reaches the engine's render widget, which the view creates (and may replace) as a child.
     m_view->installEventFilter(this);
+}
+
+bool QCefView::onFullScreenRequest(const QUrl &origin)
+{
+    Q_UNUSED(origin);
+    return false;
 }
 
 void QCefView::addStrip(QWidget *strip)

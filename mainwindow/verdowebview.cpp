@@ -184,6 +184,12 @@ bool VerdoWebView::onPermissionRequest(const QUrl &origin, Permission permission
     return permission == Permission::Notifications && m_hosts.isService(origin);
 }
 
+// Full screen hides the window's chrome: only the service's own pages may take it, not a frame of another site.
+bool VerdoWebView::onFullScreenRequest(const QUrl &origin)
+{
+    return m_hosts.isService(origin);
+}
+
 // The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.
 void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
 {

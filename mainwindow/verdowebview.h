@@ -66,6 +66,7 @@ protected slots:
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;
     bool onPermissionRequest(const QUrl &origin, Permission permission) override;
+    bool onFullScreenRequest(const QUrl &origin) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
