@@ -91,6 +91,14 @@ QString sessionModulePath()
         .absoluteFilePath(QStringLiteral("VerdoSession.so"));
 }
 
+QString dictionariesDir()
+{
+    const QString beside = programDir() + QStringLiteral("/qtwebengine_dictionaries");
+    if (QFileInfo(beside).isDir())
+        return beside;
+    return QDir(programDir() + QStringLiteral("/../share/VerdoClientAcc/qtwebengine_dictionaries")).absolutePath();
+}
+
 QString earlierUserDataDir()
 {
     return perUser(QStandardPaths::GenericDataLocation) + QStringLiteral("/VerdoClientAcc");

@@ -24,6 +24,9 @@ QString tmpDir();
 // The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc/modules for an
 // installed one (a private folder, out of the dynamic linker's search path).
 QString sessionModulePath();
+// The spell checker's dictionaries (<language>.bdic): beside the program in a build tree, or in
+// <prefix>/share/VerdoClientAcc/qtwebengine_dictionaries for an installed one.
+QString dictionariesDir();
 
 // Earlier versions kept an installed copy's files in the per-user data folder: the settings file moves once to
 // the settings folder (never over a newer one) and the browser cache there is dropped. Returns whether a

@@ -24,6 +24,8 @@ struct Settings
     QString locale;
     QString acceptLanguageList;
     QString cachePath;
+    QString dictionariesFolder;
+    QStringList spellCheckLanguages;
 };
 
 Settings &settings()
@@ -50,6 +52,10 @@ void prepareEngineEnvironment(const Settings &values)
                      "QTWEBENGINE_RESOURCES_PATH", values.resourceDirectoryPath);
     setEnvironmentIf(!QDir(values.localesDirectoryPath).entryList({QStringLiteral("*.pak")}, QDir::Files).isEmpty(),
                      "QTWEBENGINE_LOCALES_PATH", values.localesDirectoryPath);
+    // The engine looks for dictionaries in one folder, read once when it first checks a word. A folder the
+    // environment names already is someone's deliberate choice and stays.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_DICTIONARIES_PATH") && !values.dictionariesFolder.isEmpty())
+        qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(values.dictionariesFolder));
 #ifdef Q_OS_UNIX
     // Chromium's sandbox refuses to start for root.
     if (geteuid() == 0)
@@ -63,6 +69,19 @@ void prepareEngineEnvironment(const Settings &values)
         flags += (flags.isEmpty() ? "" : " ") + QByteArray("--lang=") + values.locale.toLatin1();
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
     }
+}
+
+// The languages of the checker that have a dictionary in the folder the engine reads; asked for one it lacks,
+// the engine only logs an error and checks nothing.
+QStringList languagesWithDictionary(const QStringList &languages)
+{
+    const QDir folder(qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH"));
+    QStringList found;
+    for (const QString &language : languages) {
+        if (folder.exists(language + QStringLiteral(".bdic")))
+            found << language;
+    }
+    return found;
 }
 
 // Qt gives a named profile its own folder under the per-user data folder ($XDG_DATA_HOME/<program>/QtWebEngine)
@@ -130,6 +149,12 @@ void QCefSetting::setCachePath(const QString &path)
     settings().cachePath = path;
 }
 
+void QCefSetting::setSpellCheck(const QString &folder, const QStringList &languages)
+{
+    settings().dictionariesFolder = folder;
+    settings().spellCheckLanguages = languages;
+}
+
 void QCefSetting::startEngine()
 {
     sharedProfile();
@@ -152,6 +177,14 @@ QWebEngineProfile *QCefSetting::sharedProfile()
         profile->setHttpUserAgent(values.userAgent);
     if (!values.acceptLanguageList.isEmpty())
         profile->setHttpAcceptLanguage(values.acceptLanguageList);
+    if (const QStringList languages = languagesWithDictionary(values.spellCheckLanguages); !languages.isEmpty()) {
+        profile->setSpellCheckLanguages(languages);
+        profile->setSpellCheckEnabled(true);
+        qCDebug(lcBrowserLayer) << "spell check:" << languages;
+    } else if (!values.spellCheckLanguages.isEmpty()) {
+        qCInfo(lcBrowserLayer) << "spell check off: no dictionary for" << values.spellCheckLanguages << "in"
+                               << qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
+    }
     qCDebug(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
                            << profile->persistentStoragePath();
     return profile;

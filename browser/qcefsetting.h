@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,10 @@ public:
     // Folder of the persistent profile: the HTTP cache ("Cache"), "GPUCache", cookies and storage live here.
     // Without it the profile keeps everything in memory.
     static void setCachePath(const QString &path);
+    // Spell checking of the pages' text fields in languages ("en-US"), from the engine's dictionaries
+    // (<language>.bdic) in folder; a folder named by QTWEBENGINE_DICTIONARIES_PATH is used instead. Languages
+    // without a dictionary are left out, and without any the pages are not checked.
+    static void setSpellCheck(const QString &folder, const QStringList &languages);
 
     // Starts the engine now, with the values set so far, rather than when the first view is created: a few
     // hundred milliseconds of the GUI thread that a program can spend while it waits for its user anyway.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QUrl>
 #include <QVariantList>
 #include <QWidget>
@@ -75,6 +76,11 @@ public:
     QAction *editAction(EditAction action) const;
     // The link under the last right-click; empty when there was none.
     QUrl contextLinkUrl() const;
+    // The misspelled word under the last right-click in a text field (empty when there was none), the spell
+    // checker's suggestions for it, and its replacement in the field.
+    QString contextMisspelledWord() const;
+    QStringList contextSpellingSuggestions() const;
+    void replaceMisspelledWord(const QString &replacement);
     // The process that renders the page; 0 while none runs.
     qint64 renderProcessPid() const;
 

@@ -128,3 +128,20 @@ QUrl QCefView::contextLinkUrl() const
     const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
     return request ? request->linkUrl() : QUrl();
 }
+
+QString QCefView::contextMisspelledWord() const
+{
+    const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
+    return request ? request->misspelledWord() : QString();
+}
+
+QStringList QCefView::contextSpellingSuggestions() const
+{
+    const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
+    return request ? request->spellCheckerSuggestions() : QStringList();
+}
+
+void QCefView::replaceMisspelledWord(const QString &replacement)
+{
+    m_page->replaceMisspelledWord(replacement);
+}

@@ -38,6 +38,7 @@ static void applyBrowserSettings(const GlobalData &data)
     QCefSetting::setLocale(QStringLiteral("zh-CN"));
     QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
+    QCefSetting::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
 }
 
 void MainWindow::prepareBrowser(const GlobalData &globalData)

@@ -190,13 +190,25 @@ bool VerdoWebView::onFullScreenRequest(const QUrl &origin)
     return m_hosts.isService(origin);
 }
 
-// The engine's edit commands and, over a link, the desktop's browser; no navigation or developer entries.
+// Over a misspelled word the spell checker's suggestions, then the engine's edit commands and, over a link, the
+// desktop's browser; no navigation or developer entries.
 void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pageContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!contextMisspelledWord().isEmpty()) {
+        const QStringList suggestions = contextSpellingSuggestions();
+        for (const QString &suggestion : suggestions) {
+            // The word comes from the page: no '&' of it may become a mnemonic.
+            QAction *replace = menu->addAction(QString(suggestion).replace(u'&', QStringLiteral("&&")));
+            connect(replace, &QAction::triggered, this, [this, suggestion] { replaceMisspelledWord(suggestion); });
+        }
+        if (suggestions.isEmpty())
+            menu->addAction(QStringLiteral("无拼写建议"))->setEnabled(false);
+        menu->addSeparator();
+    }
     for (const EditAction action : {EditAction::Cut, EditAction::Copy, EditAction::Paste, EditAction::SelectAll})
         menu->addAction(editAction(action));
     if (const QUrl link = contextLinkUrl(); link.isValid()) {

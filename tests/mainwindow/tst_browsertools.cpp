@@ -336,6 +336,41 @@ private slots:
         QCOMPARE(browser.opened.first().path(), QString("/help1.aspx"));
         QVERIFY(!browser.opened.first().hasQuery());
     }
+
+    void spellCheckSuggestsInTextFields()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        PageProbe::evaluate(s.view(), R"(
+            var field = document.body.appendChild(document.createElement('input'));
+            field.id = 'probeField';
+            field.style = 'position:fixed;left:40px;top:200px;width:90px;height:30px;font-size:20px;z-index:9';
+            true)");
+        QTest::mouseClick(pageInput(s), Qt::LeftButton, {}, centreOf(s, "#probeField"));
+        QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.activeElement.id === 'probeField'").toBool());
+        QTest::keyClicks(pageInput(s), "recieve ");
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), "document.activeElement.value").toString(), QString("recieve "));
+
+        // The checker marks the word a moment after it is typed; until then the menu has only the edit commands.
+        const QPoint word = centreOf(s, "#probeField") - QPoint(25, 0);
+        const auto suggestions = [&] {
+            if (QMenu *open = pageMenu())
+                open->close();
+            QTest::mouseClick(pageInput(s), Qt::RightButton, {}, word);
+            QStringList entries;
+            if (QTest::qWaitFor([] { return pageMenu() != nullptr; })) {
+                for (QAction *action : pageMenu()->actions())
+                    entries << action->text().remove('&');
+            }
+            return entries;
+        };
+        QStringList entries;
+        QTRY_VERIFY_WITH_TIMEOUT((entries = suggestions()).contains("receive"), 15000);
+        // The suggestions come first, the edit commands stay.
+        QVERIFY(entries.indexOf("receive") < entries.indexOf("剪切"));
+        pageMenu()->actions().at(entries.indexOf("receive"))->trigger();
+        QTRY_COMPARE(PageProbe::evaluate(s.view(), "document.activeElement.value").toString(), QString("receive "));
+    }
 };
 
 QTEST_MAIN(TestBrowserTools)

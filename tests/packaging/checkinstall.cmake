@@ -1,6 +1,7 @@
 # Runs `cmake --install` into PREFIX and checks the result: exactly the program, its desktop entry, AppStream
-# data, icons, man page and package documents; icons of the right kind and size; a desktop entry that validates
-# and names the installed program; an installed program that answers --version without a window.
+# data, icons, man page, package documents and the spell checker's dictionaries (DICTIONARIES, the built ones)
+# with their notice; icons of the right kind and size; a desktop entry that validates and names the installed
+# program; an installed program that answers --version without a window.
 function(fail text)
     message(FATAL_ERROR "packaging_install: ${text}")
 endfunction()
@@ -26,12 +27,22 @@ list(APPEND expected
     share/icons/hicolor/scalable/apps/VerdoClientAcc.svg
     share/man/man1/VerdoClientAcc.1.gz
     share/metainfo/example.brisqueland.VerdoClientAcc.metainfo.xml)
+foreach(dictionary ${DICTIONARIES})
+    get_filename_component(name ${dictionary} NAME)
+    list(APPEND expected share/VerdoClientAcc/qtwebengine_dictionaries/${name})
+endforeach()
 list(SORT expected)
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE ${PREFIX} ${PREFIX}/*)
 list(SORT installed)
 if(NOT installed STREQUAL expected)
     list(JOIN installed "\n  " got)
     fail("installed files differ from the expected ones; got:\n  ${got}")
+endif()
+
+# Word lists go out with their notice.
+file(READ ${PREFIX}/share/doc/verdo-client-acc/copyright copyright)
+if(DICTIONARIES AND NOT copyright MATCHES "\nFiles: usr/share/VerdoClientAcc/qtwebengine_dictionaries/\\*\n[^\n]*\nLicense: SCOWL\n")
+    fail("the copyright file lacks the dictionaries' notice")
 endif()
 
 find_program(program VerdoClientAcc PATHS ${PREFIX}/bin NO_DEFAULT_PATH NO_CACHE)
