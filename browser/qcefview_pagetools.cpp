@@ -1,6 +1,7 @@
 // QCefView: the page tools of a desktop browser (reload, zoom, find, print, edit commands, full screen).
 #include "qcefview.h"
 
+#include "browserlog.h"
 #include "browserpage.h"
 
 #include <QBoxLayout>
@@ -25,6 +26,7 @@ void QCefView::connectPageTools()
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
         if (request.toggleOn() && !onFullScreenRequest(request.origin())) {
+            qCDebug(lcBrowserLayer) << "full screen refused to" << request.origin().toString();
             request.reject();
             return;
         }

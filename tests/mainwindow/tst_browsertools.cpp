@@ -232,6 +232,37 @@ private slots:
         QVERIFY(!s.window->isMaximized());
     }
 
+    // Full screen hides the window's chrome: a frame of another site may not take it, even on the user's click
+    // and with the service page's allowfullscreen.
+    void fullScreenIsRefusedToAFrameOfAnotherSite()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        // The frame reports whether it is in full screen every tenth of a second.
+        s.foreign().setPage("/full.html", "<div style='width:100%;height:300px' "
+                                          "onclick='document.documentElement.requestFullscreen()'>full</div><script>"
+                                          "setInterval(function () { new Image().src = "
+                                          "document.fullscreenElement ? '/inFullScreen' : '/inFrame'; }, 100);"
+                                          "</script>");
+        PageProbe::evaluate(s.view(), "var f = document.createElement('iframe'); f.allowFullscreen = true; f.src = '"
+                                          + s.foreignBase()
+                                          + "/full.html'; f.style = 'position:fixed;left:0;top:0;width:400px;"
+                                            "height:300px;z-index:99999;border:0'; f.onload = function () { "
+                                            "document.body.dataset.frameLoaded = '1'; }; "
+                                            "document.body.appendChild(f); true");
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "document.body.dataset.frameLoaded === '1'").toBool(),
+                                 15000);
+        LogCapture log(true);
+        QTest::mouseClick(pageInput(s), Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(!log.linesContaining({"full screen refused to"}).isEmpty(), 15000);
+        QVERIFY(log.linesContaining({"full screen refused to"}).constFirst().contains(s.foreignBase()));
+        // Two reports after the refusal: the frame stayed in the page.
+        const qsizetype reports = s.foreign().requestsTo("/inFrame").size();
+        QTRY_VERIFY(s.foreign().requestsTo("/inFrame").size() >= reports + 2);
+        QVERIFY(s.foreign().requestsTo("/inFullScreen").isEmpty());
+        QVERIFY(!s.window->isFullScreen());
+    }
+
     // Run by the test "tst_browsertools_notice" on a private session bus.
     void pageNotificationsReachTheDesktop()
     {
