@@ -203,7 +203,12 @@ private slots:
         PageProbe::evaluate(s.view(), "window.beforeReload = true");
         press(s, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QTRY_COMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size(), loads + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady() && !PageProbe::evaluate(s.view(), "window.beforeReload === true").toBool(),
+        // One look at one document: two scripts could straddle the new document's commit and see the old one
+        // ready and the new one unmarked.
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "typeof vdClient === 'object' && "
+                                                               "document.body.dataset.clientReady === '1' && "
+                                                               "window.beforeReload !== true")
+                                     .toBool(),
                                  20000);
     }
 
