@@ -201,7 +201,7 @@ void VerdoWebView::contextMenuEvent(QContextMenuEvent *event)
     if (!contextMisspelledWord().isEmpty()) {
         const QStringList suggestions = contextSpellingSuggestions();
         for (const QString &suggestion : suggestions) {
-            // The word comes from the page: no '&' of it may become a mnemonic.
+            // Shown as written: an '&' in a suggestion is no mnemonic.
             QAction *replace = menu->addAction(QString(suggestion).replace(u'&', QStringLiteral("&&")));
             connect(replace, &QAction::triggered, this, [this, suggestion] { replaceMisspelledWord(suggestion); });
         }
