@@ -59,8 +59,12 @@ struct RetryPolicies
     // What the window cannot do without (user details, account sets, menu, account-set switch, an account
     // list with no current set) is asked for again until it comes, at a growing distance.
     Backoff sessionData{1000, 2, 30000, Backoff::unlimited};
-    // A service page that failed to load is loaded again, at a growing distance.
-    Backoff pageReload{2000, 2, 60000, Backoff::unlimited};
+    // What the window can do without (the tip pictures, the news check) is asked for again after a failed
+    // server at a distance of minutes, a few times.
+    Backoff afterAWhile{60000, 2, 600000, 6};
+    // A service page that failed to load is loaded again, at a growing distance; a short cap, so that the page
+    // is back soon after the server.
+    Backoff pageReload{2000, 2, 15000, Backoff::unlimited};
     // Refreshing follows the token's lifetime however short it is; the floor only keeps a lifetime of a
     // second or less from turning into a tight loop.
     int refreshFloorMs = 1000;

@@ -4,8 +4,10 @@
 #include "passwordvault.h"
 #include "zoomsteps.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -65,14 +67,38 @@ static bool openPlainFile(QFile &file, const QString &path)
     return true;
 }
 
+// A settings file that cannot be read is kept under another name, so that the next save does not overwrite what
+// the user may still want from it. The name is not one of a save's leftovers, which the next start removes.
+static void setAside(const QString &path, const char *why)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = path + QStringLiteral(".broken-") + stamp;
+    for (int n = 1; QFileInfo::exists(aside); ++n)
+        aside = path + QStringLiteral(".broken-") + stamp + u'-' + QString::number(n);
+    if (QFile::rename(path, aside))
+        qCWarning(lcApp).noquote() << "the settings file" << why << "- kept as" << aside << "; the defaults hold";
+    else
+        qCWarning(lcApp).noquote() << "the settings file" << why << "and cannot be kept aside; the defaults hold";
+}
+
 void GlobalData::loadSettings()
 {
     QFile file;
     if (!openPlainFile(file, settingsFilePath()))
         return;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    if (!document.isObject())
+    // A few hundred bytes are normal: a huge file is not read into memory at all.
+    constexpr qint64 maxSettingsBytes = 1024 * 1024;
+    if (file.size() > maxSettingsBytes) {
+        file.close();
+        setAside(settingsFilePath(), "is larger than 1 MiB");
         return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    if (!document.isObject()) {
+        file.close();
+        setAside(settingsFilePath(), "is not a JSON object");
+        return;
+    }
     const QJsonObject settings = document.object();
     if (settings.contains(u"re"))
         m_bRememberPwd = readFlag(settings.value(u"re"));

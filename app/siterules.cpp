@@ -192,12 +192,12 @@ QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
 
 } // namespace SiteRules
 
-HandOffPace::HandOffPace(qint64 intervalMs)
+Pace::Pace(qint64 intervalMs)
     : m_intervalMs(intervalMs)
 {
 }
 
-bool HandOffPace::allow(qint64 nowMs)
+bool Pace::allow(qint64 nowMs)
 {
     if (m_lastMs && nowMs - *m_lastMs < m_intervalMs)
         return false;

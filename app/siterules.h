@@ -83,13 +83,13 @@ QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);
 
 } // namespace SiteRules
 
-// Lets hand-offs to the desktop's browser through at most once per interval, so that a page's script cannot
-// start the browser over and over.
-class HandOffPace
+// Lets something a page can ask for (a hand-off to the desktop's browser, a token refresh) through at most once
+// per interval, so that a page's script cannot have it done over and over.
+class Pace
 {
 public:
-    explicit HandOffPace(qint64 intervalMs);
-    // Whether a hand-off at this moment (milliseconds on a monotonic clock) may go; one that may counts.
+    explicit Pace(qint64 intervalMs);
+    // Whether it may go at this moment (milliseconds on a monotonic clock); one that may counts.
     bool allow(qint64 nowMs);
 
 private:

@@ -1,8 +1,9 @@
 #include "clientbridge.h"
 
-ClientBridge::ClientBridge(Handler handler, QObject *parent)
+ClientBridge::ClientBridge(Handler handler, RefusalHandler refusals, QObject *parent)
     : QObject(parent)
     , m_handler(std::move(handler))
+    , m_refusals(std::move(refusals))
 {
 }
 
@@ -10,4 +11,9 @@ void ClientBridge::invokeMethod(int frameId, const QString &frameUrl, const QStr
                                 const QVariantList &arguments)
 {
     m_handler(frameId, frameUrl, method, arguments);
+}
+
+void ClientBridge::callRefused(const QString &frameUrl, const QString &address)
+{
+    m_refusals(frameUrl, address);
 }

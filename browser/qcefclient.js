@@ -34,11 +34,20 @@
         });
     }
 
-    function send(frameId, frameUrl, method, args) {
+    // Calls made before the channel is up wait for it.
+    function toBridge(call) {
         if (bridge)
-            bridge.invokeMethod(frameId, frameUrl, method, args);
+            call(bridge);
         else
-            pending.push([frameId, frameUrl, method, args]);
+            pending.push(call);
+    }
+
+    function send(frameId, frameUrl, method, args) {
+        toBridge(function (target) { target.invokeMethod(frameId, frameUrl, method, args); });
+    }
+
+    function reportRefusal(frameUrl, address) {
+        toBridge(function (target) { target.callRefused(frameUrl, address); });
     }
 
     function forEachFrameClient(win, callback) {
@@ -90,6 +99,7 @@
     if (isTop) {
         Object.defineProperties(client, {
             _send: { value: send },
+            _reportRefusal: { value: reportRefusal },
             _nextFrameId: {
                 value: function () {
                     return nextFrameId++;
@@ -108,7 +118,7 @@
             new QWebChannel(window.qt.webChannelTransport, function (channel) {
                 bridge = channel.objects.qcefBridge;
                 pending.splice(0).forEach(function (call) {
-                    bridge.invokeMethod.apply(bridge, call);
+                    call(bridge);
                 });
             });
         }
@@ -116,4 +126,54 @@
 
     Object.freeze(client);
     Object.defineProperty(window, 'QCefClient', { value: client, enumerable: true });
+
+    // The page's data calls to its own origin may carry the bearer token the program adds to them: a refusal of
+    // the token is told to the program, which gets a new one. No other answer is told.
+    var ownOrigin = window.location.origin;
+    var report = isTop ? reportRefusal : topClient._reportRefusal;
+
+    function isOwn(address) {
+        try {
+            return new URL(address, document.baseURI).origin === ownOrigin;
+        } catch (error) {
+            return false;
+        }
+    }
+
+    function tellRefusal(address, status, challenge) {
+        // An unreadable challenge (null) may be the token's; a readable one says.
+        if (status === 401 && (challenge === null || /invalid_token/.test(challenge)))
+            report(window.location.href, String(address));
+    }
+
+    var pageFetch = window.fetch;
+    if (pageFetch) {
+        window.fetch = function (input) {
+            var address = typeof Request === 'function' && input instanceof Request ? input.url : String(input);
+            var own = isOwn(address);
+            return pageFetch.apply(this, arguments).then(function (response) {
+                if (own)
+                    tellRefusal(address, response.status, response.headers.get('WWW-Authenticate'));
+                return response;
+            });
+        };
+    }
+
+    var pageOpen = XMLHttpRequest.prototype.open;
+    var pageSend = XMLHttpRequest.prototype.send;
+    var addresses = new WeakMap();
+    XMLHttpRequest.prototype.open = function (method, address) {
+        addresses.set(this, String(address));
+        return pageOpen.apply(this, arguments);
+    };
+    XMLHttpRequest.prototype.send = function () {
+        var request = this;
+        var address = addresses.get(request);
+        if (address !== undefined && isOwn(address)) {
+            request.addEventListener('loadend', function () {
+                tellRefusal(address, request.status, request.getResponseHeader('WWW-Authenticate'));
+            });
+        }
+        return pageSend.apply(this, arguments);
+    };
 })();

@@ -12,11 +12,14 @@
 #endif
 
 #include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QTouchEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -72,7 +75,7 @@ int nextBrowserId()
 
 } // namespace
 
-QCefView::QCefView(QWidget *parent)
+QCefView::QCefView(QWidget *parent, Bridge bridge)
     : QWidget(parent)
     , m_browserId(nextBrowserId())
     , m_view(new QWebEngineView(this))
@@ -81,10 +84,13 @@ QCefView::QCefView(QWidget *parent)
     m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
     m_interceptor = new RequestInterceptorAdapter(std::bind_front(&QCefView::refusesTopNavigation, this), this);
     m_page->setUrlRequestInterceptor(m_interceptor);
-    m_channel = new QWebChannel(m_page);
-    m_channel->registerObject(bridgeObjectName,
-                              new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this), m_channel));
-    installBridge();
+    if (bridge == Bridge::Installed) {
+        m_channel = new QWebChannel(m_page);
+        m_channel->registerObject(bridgeObjectName,
+                                  new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this),
+                                                   std::bind_front(&QCefView::reportRefusedCall, this), m_channel));
+        installBridge();
+    }
 
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -96,7 +102,8 @@ QCefView::QCefView(QWidget *parent)
                 qCInfo(lcBrowserLayer) << "render process ended" << status << exitCode;
                 if (status == QWebEnginePage::NormalTerminationStatus)
                     return;
-                m_clientScriptChecks = clientScriptChecksAfterRestart;
+                if (m_channel)
+                    m_clientScriptChecks = clientScriptChecksAfterRestart;
                 onRenderProcessTerminated(exitCode);
             });
     connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
@@ -111,12 +118,6 @@ QCefView::QCefView(QWidget *parent)
     setFocusProxy(m_view);
 }
 
-QCefView::QCefView(const QString &url, QWidget *parent)
-    : QCefView(parent)
-{
-    navigateToUrl(url);
-}
-
 QCefView::~QCefView()
 {
     // The page goes with the inner view, and it has to go while the interceptor it uses still exists.
@@ -125,7 +126,8 @@ QCefView::~QCefView()
 
 void QCefView::navigateToUrl(const QString &url)
 {
-    m_page->load(QUrl(url));
+    m_requestedUrl = QUrl(url);
+    m_page->load(m_requestedUrl);
 }
 
 bool QCefView::runJavascript(const QString &code, const QString &url, int line)
@@ -145,16 +147,31 @@ void QCefView::clearBrowsingData(const std::function<void()> &done)
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
     profile->cookieStore()->deleteAllCookies();
     profile->clearHttpCache();
+    // The page's origin reports from its own world that its storage is through; a page that does not answer
+    // is given up on after a while.
+    constexpr int pageAnswerMs = 5000;
+    constexpr int askEveryMs = 50;
+    auto *asking = new QTimer(this);
     auto finish = std::make_shared<std::function<void()>>(done);
-    const auto once = [finish] {
-        if (const std::function<void()> callback = std::exchange(*finish, nullptr))
-            callback();
+    const auto once = [finish, asking = QPointer<QTimer>(asking)] {
+        const std::function<void()> callback = std::exchange(*finish, nullptr);
+        if (!callback)
+            return;
+        if (asking)
+            asking->deleteLater();
+        callback();
     };
-    constexpr int pageAnswerMs = 2000;
-    QTimer::singleShot(pageAnswerMs, this, once);
-    m_page->runJavaScript(
-        QStringLiteral("try { localStorage.clear(); sessionStorage.clear(); } catch (e) {}"),
-        QWebEngineScript::ApplicationWorld, [once](const QVariant &) { once(); });
+    QTimer::singleShot(pageAnswerMs, asking, once);
+    connect(asking, &QTimer::timeout, asking, [this, once] {
+        m_page->runJavaScript(QStringLiteral("window.siteDataCleared === true"), QWebEngineScript::ApplicationWorld,
+                              [once](const QVariant &cleared) {
+                                  if (cleared.toBool())
+                                      once();
+                              });
+    });
+    static const QString cleaner = readResource(QStringLiteral(":/qcefview/sitedatacleaner.js"));
+    m_page->runJavaScript(cleaner, QWebEngineScript::ApplicationWorld);
+    asking->start(askEveryMs);
 }
 
 bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
@@ -175,25 +192,86 @@ void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor)
     m_interceptor->setTarget(interceptor);
 }
 
-bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info) const
+namespace {
+
+qint64 steadyNowMs()
 {
-    // Browsers let a frame of another site move the top frame only right after the user's click ("frame
-    // busting"); the engine lets it through to an address of the top document's own origin. The engine names
-    // the origin that started a navigation: the client's own have none, the top document's own is its origin.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString originOf(const QUrl &url)
+{
+    return url.toString(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo
+                        | QUrl::StripTrailingSlash);
+}
+
+} // namespace
+
+bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info)
+{
+    // The engine names the origin that started a navigation: the client's own have none, the top document's
+    // own is its origin. Any other is a frame of another site, which may move the top frame only right after
+    // the user's click in it (the engine lets it through on any earlier click of its own).
     const QUrl initiator = info.initiator();
     if (initiator.isEmpty() || initiator.scheme().isEmpty())
         return false;
-    if (initiator.matches(m_page->url(), QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment
-                                             | QUrl::RemoveUserInfo | QUrl::StripTrailingSlash))
+    const QString origin = originOf(initiator);
+    if (origin == originOf(m_page->url()))
         return false;
-    const qint64 now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    if (m_lastUserInputMs && now - *m_lastUserInputMs <= userActivationMs)
+    switch (m_activation.judge(origin, steadyNowMs())) {
+    case UserActivation::Verdict::Allow:
         return false;
+    case UserActivation::Verdict::Hold:
+        // Sent again by the client once the page names the clicked frame; only a plain load can be.
+        if (info.requestMethod() == "GET")
+            m_activation.hold(info.requestUrl(), origin);
+        qCDebug(lcBrowserLayer).noquote() << "top frame navigation held until the click's frame is known:"
+                                          << initiator.host();
+        return true;
+    case UserActivation::Verdict::Refuse:
+        break;
+    }
     qCInfo(lcBrowserLayer).noquote() << "top frame navigation refused, a frame of another site asked without a click:"
                                      << initiator.host();
     return true;
+}
+
+void QCefView::userInput(QEvent *event)
+{
+    const quint64 serial = m_activation.inputAt(steadyNowMs());
+    // Where the input went, as the top document sees it: the element under the press, or the focused one for
+    // a key; a frame there is named by the origin of its address.
+    QString where = QStringLiteral("document.activeElement");
+    std::optional<QPointF> at;
+    if (event->type() == QEvent::MouseButtonPress)
+        at = static_cast<QMouseEvent *>(event)->position();
+    else if (event->type() == QEvent::TouchBegin && !static_cast<QTouchEvent *>(event)->points().isEmpty())
+        at = static_cast<QTouchEvent *>(event)->points().constFirst().position();
+    if (at) {
+        const double zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1;
+        where = QStringLiteral("document.elementFromPoint(%1, %2)").arg(at->x() / zoom).arg(at->y() / zoom);
+    }
+    const QString script = QStringLiteral(
+                               "(function (element) {"
+                               " if (!element || !/^(IFRAME|FRAME|OBJECT|EMBED)$/.test(element.tagName)) return '';"
+                               " try { return new URL(element.src || element.data || '', document.baseURI).origin; }"
+                               " catch (e) { return ''; } })(%1)")
+                               .arg(where);
+    m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant &origin) {
+        // No answer (a page going away) names nothing.
+        if (!origin.isValid())
+            return;
+        QString frame = origin.toString();
+        // An about:blank or srcdoc frame has the top document's origin.
+        if (frame == u"null" || frame == originOf(m_page->url()))
+            frame.clear();
+        if (const QUrl held = m_activation.frameNamed(serial, frame, steadyNowMs()); !held.isEmpty()) {
+            qCInfo(lcBrowserLayer).noquote() << "top frame navigation of the clicked frame let through:"
+                                             << held.host();
+            navigateToUrl(held.toString());
+        }
+    });
 }
 
 QUrl QCefView::url() const
@@ -242,6 +320,16 @@ void QCefView::deliverInvocation(int frameId, const QString &frameUrl, const QSt
     m_invokingFrameUrl = outer;
 }
 
+void QCefView::reportRefusedCall(const QString &frameUrl, const QString &address)
+{
+    // Only a call to the origin of the page the browser shows counts; the page's own word is not trusted for
+    // more than that.
+    const QUrl call = QUrl(frameUrl).resolved(QUrl(address));
+    if (originOf(call) != originOf(m_page->url()))
+        return;
+    emit pageCallRefused(call);
+}
+
 bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
 {
     if (url.scheme() == QLatin1String("qcef")) {
@@ -262,6 +350,7 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
 void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        m_requestedUrl = info.url();
         reportLoadingState(true);
         onLoadStart();
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "useractivation.h"
+
 #include <QStringList>
 #include <QUrl>
 #include <QVariantList>
@@ -35,8 +37,10 @@ public:
     // What a page asks to use of the machine.
     enum class Permission { Notifications, Geolocation, MediaCapture, ScreenCapture, MouseLock, Other };
 
-    explicit QCefView(QWidget *parent = nullptr);
-    QCefView(const QString &url, QWidget *parent = nullptr);
+    // Whether the pages get the page-side QCefClient bridge to the program.
+    enum class Bridge { Installed, None };
+
+    explicit QCefView(QWidget *parent = nullptr, Bridge bridge = Bridge::Installed);
     ~QCefView() override;
 
     void navigateToUrl(const QString &url);
@@ -48,12 +52,16 @@ public:
     bool broadcastEvent(const QString &name, const QCefEvent &event);
     // Not owned; it must outlive the view or be replaced (nullptr removes it).
     void setRequestInterceptor(QCefRequestInterceptor *interceptor);
-    // Forgets what sites left in the browser: cookies, the HTTP cache, and the storage of the page shown (Qt has
-    // no profile-wide call for storage). done runs once that is through, or after a short wait for a page that
-    // does not answer.
+    // Forgets what sites left in the browser: cookies and the HTTP cache of every site, and everything the shown
+    // page's origin stored (local and session storage, IndexedDB, Cache Storage, service workers, file systems:
+    // Qt has no profile-wide call for storage). done runs once that is through, or after a short wait for a
+    // page that does not answer.
     void clearBrowsingData(const std::function<void()> &done);
     // Address of the document the top frame shows (it changes when a navigation commits, not when it starts).
     QUrl url() const;
+    // Address of the top frame's latest load, asked for or in flight: before a first load commits, url() is
+    // still empty.
+    QUrl requestedUrl() const { return m_requestedUrl; }
 
     // Page tools of a desktop browser.
     void reload();
@@ -100,6 +108,9 @@ signals:
     // ... error="invalid_token""); whether that load carried one is for the request interceptor's owner to
     // know. Qt WebEngine reports a load's response headers from 6.6 on; with an older one this never fires.
     void invalidTokenChallenge(const QUrl &url);
+    // A data call (fetch, XMLHttpRequest) of the shown page to the page's own origin was answered 401, with a
+    // Bearer "invalid_token" challenge where the page can read it. Told by the page, which may lie.
+    void pageCallRefused(const QUrl &url);
 
 protected slots:
     virtual void onLoadingStateChanged(bool isLoading, bool canGoBack, bool canGoForward);
@@ -135,15 +146,17 @@ protected:
     virtual bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect);
     // When the user last pressed a mouse button or a key over the page (milliseconds on the steady clock);
     // pages cannot make these events.
-    std::optional<qint64> lastUserInputMs() const { return m_lastUserInputMs; }
+    std::optional<qint64> lastUserInputMs() const { return m_activation.lastInputMs(); }
     // During onInvokeMethodNotify: location.href of the calling frame as the page-side script reports it.
     // Page scripts can forge it; only a check of url() (set by the browser, not the page) is trustworthy.
     QUrl invokingFrameUrl() const;
 
 private:
     bool filterNavigation(const QUrl &url, int type, bool isMainFrame);
-    bool refusesTopNavigation(const QWebEngineUrlRequestInfo &info) const;
+    bool refusesTopNavigation(const QWebEngineUrlRequestInfo &info);
+    void userInput(QEvent *event);
     void deliverInvocation(int frameId, const QString &frameUrl, const QString &method, const QVariantList &arguments);
+    void reportRefusedCall(const QString &frameUrl, const QString &address);
     void reportLoading(const QWebEngineLoadingInfo &info);
     void installBridge();
     void confirmClientScript();
@@ -158,12 +171,11 @@ private:
     const int m_browserId;
     QWebEngineView *m_view;
     BrowserPage *m_page;
-    QWebChannel *m_channel;
+    QWebChannel *m_channel = nullptr;
     RequestInterceptorAdapter *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
-    std::optional<qint64> m_lastUserInputMs;
-    // How long after the user's click or key press a frame of another site may move the top frame.
-    static constexpr qint64 userActivationMs = 2000;
+    QUrl m_requestedUrl;
+    UserActivation m_activation;
     // Loads still to be checked for the client script after the renderer was restarted.
     static constexpr int clientScriptChecksAfterRestart = 3;
     int m_clientScriptChecks = 0;

@@ -56,9 +56,7 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
     } else if (watched != m_view
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress
                    || event->type() == QEvent::TouchBegin)) {
-        m_lastUserInputMs =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
+        userInput(event);
     } else if (watched != m_view && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
@@ -72,6 +70,11 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
 
 void QCefView::reload()
 {
+    // A first load that never committed left nothing to reload: the page is asked for again.
+    if (m_page->url().isEmpty() && !m_requestedUrl.isEmpty()) {
+        m_page->load(m_requestedUrl);
+        return;
+    }
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 

@@ -1,5 +1,6 @@
 #include "downloadnotifier.h"
 
+#include "displaytext.h"
 #include "logging.h"
 #include "notificationtext.h"
 
@@ -60,9 +61,12 @@ void DownloadNotifier::notifySaved(const QString &filePath, const QString &summa
     notify(summary, QFileInfo(filePath).fileName(), tr("打开所在文件夹"), [filePath] { openContainingFolder(filePath); });
 }
 
-void DownloadNotifier::notify(const QString &summary, const QString &text, const QString &action,
+void DownloadNotifier::notify(const QString &givenSummary, const QString &givenText, const QString &action,
                               const std::function<void()> &clicked)
 {
+    // Names and texts that came from a server or a page.
+    const QString summary = withoutDirectionControls(givenSummary);
+    const QString text = withoutDirectionControls(givenText);
     QDBusConnection bus = QDBusConnection::sessionBus();
     // A call on a bus that is not there never finishes.
     if (!bus.isConnected()) {

@@ -146,6 +146,7 @@ void MainWindow::wireToolButtons()
 void MainWindow::attachService(VerdoService *service)
 {
     connect(m_view, &VerdoWebView::bearerRefused, service, &VerdoService::refreshAfterRefusal);
+    connect(m_view, &VerdoWebView::dataCallRefused, service, &VerdoService::refreshAfterRefusal);
     connect(service, &VerdoService::tokenRefreshed, m_view, &VerdoWebView::reloadWithNewToken);
     connect(m_connecting, &ConnectingNotice::retryClicked, service, &VerdoService::retryNow);
     connect(m_accountSets, &AccountSetSelector::switchRequested, service, &VerdoService::requestAccountSetSwitching);
@@ -273,12 +274,18 @@ void MainWindow::showNews()
     // A timer, not a wait: the window keeps working meanwhile, and the news opens once per run.
     if (std::exchange(m_newsScheduled, true))
         return;
-    QTimer::singleShot(m_timings.newsDelayMs, this, [] {
-        auto *news = new NewsAppDialog();
-        news->setAttribute(Qt::WA_DeleteOnClose);
-        news->setAttribute(Qt::WA_QuitOnClose, false);
-        news->show();
+    QTimer::singleShot(m_timings.newsDelayMs, this, [this] {
+        m_news = new NewsAppDialog();
+        m_news->setAttribute(Qt::WA_DeleteOnClose);
+        m_news->setAttribute(Qt::WA_QuitOnClose, false);
+        m_news->show();
     });
+}
+
+void MainWindow::closeNews()
+{
+    if (m_news)
+        m_news->close();
 }
 
 void MainWindow::showConnecting(bool connecting)
@@ -290,6 +297,7 @@ void MainWindow::endSession()
 {
     qCInfo(lcMainWindow) << "session ended by the server";
     hide();
+    closeNews();
     emit sessionEnded();
 }
 
@@ -297,6 +305,8 @@ void MainWindow::signOut()
 {
     qCInfo(lcMainWindow) << "signing out";
     hide();
+    // The news window shows a page of the service's too: closed first, it holds none of its storage open.
+    closeNews();
     // Whoever signs in next on this computer finds nothing of this user's in the browser.
     m_view->clearBrowsingData([this] { emit signedOut(); });
 }

@@ -5,6 +5,7 @@
 #include "siterules.h"
 
 #include <QDialog>
+#include <QPointer>
 
 class AccountSetSelector;
 class ConnectingNotice;
@@ -89,6 +90,7 @@ private:
     void maximisedChanged(bool maximised);
     void showDownloads();
     void signOut();
+    void closeNews();
 
     Ui::MainWindow *ui;
     GlobalData *m_data;
@@ -96,6 +98,8 @@ private:
     QString m_mainDomainUrl;
     Timings m_timings;
     bool m_newsScheduled = false;
+    // Top-level and deleted when closed; it goes with the session.
+    QPointer<QDialog> m_news;
     VerdoService *m_service = nullptr;
     VerdoWebView *m_view = nullptr;
     JsContext *m_bridge = nullptr;

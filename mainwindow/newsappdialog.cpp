@@ -2,7 +2,7 @@
 #include "ui_newsappdialog.h"
 
 #include "endpoints.h"
-#include "qcefview.h"
+#include "newsview.h"
 #include "windowplacement.h"
 
 NewsAppDialog::NewsAppDialog(QWidget *parent)
@@ -11,9 +11,10 @@ NewsAppDialog::NewsAppDialog(QWidget *parent)
 {
     ui->setupUi(this);
     // A child of the dialog: destroyed with it.
-    auto *view = new QCefView(newsPageUrl(), this);
+    auto *view = new NewsView(SiteHosts::fromEndpoints(), this);
     view->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     ui->verticalLayout->addWidget(view);
+    view->navigateToUrl(newsPageUrl());
 }
 
 NewsAppDialog::~NewsAppDialog()

@@ -6,7 +6,7 @@ namespace Ui {
 class NewsAppDialog;
 }
 
-// A window for the service's news page ("会计头条") in a plain browser view. It lives with the main window,
+// A window for the service's news page ("会计头条") in a view that keeps to the service's pages. It lives with the main window,
 // not with the dialogs the login needs, so that the login never pulls in the browser engine.
 class NewsAppDialog final : public QDialog
 {

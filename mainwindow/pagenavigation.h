@@ -31,7 +31,7 @@ public:
     void openToolSite(const QString &siteKey);
     // Only web addresses leave the client, and no more often than the hand-off interval.
     void openOutside(const QString &url);
-    void setHandOffInterval(int milliseconds) { m_handOffPace = HandOffPace(milliseconds); }
+    void setHandOffInterval(int milliseconds) { m_handOffPace = Pace(milliseconds); }
 
 private:
     void runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl);
@@ -40,5 +40,5 @@ private:
     GlobalData *m_data;
     const SiteHosts &m_hosts;
     QString m_mainDomainUrl;
-    HandOffPace m_handOffPace{1000};
+    Pace m_handOffPace{1000};
 };

@@ -103,8 +103,9 @@ void PageRecovery::showOutage(const QString &words, const QUrl &failedUrl)
 
 void PageRecovery::loadTimedOut()
 {
-    qCWarning(lcBrowser).noquote() << "page load timed out:" << m_view->url().path();
-    const QUrl page = m_view->url();
+    // The address asked for: a first load that never committed leaves the view's own address empty.
+    const QUrl page = m_view->requestedUrl();
+    qCWarning(lcBrowser).noquote() << "page load timed out:" << page.path();
     m_view->stopLoad();
     showOutage(FailureText::unreachable(), page);
     scheduleRetry();

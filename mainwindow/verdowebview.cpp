@@ -24,6 +24,7 @@ VerdoWebView::VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts,
     , m_recovery(new PageRecovery(this))
 {
     connect(this, &QCefView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
+    connect(this, &QCefView::pageCallRefused, this, &VerdoWebView::pageCallWasRefused);
     // The download list is a window of its own; closing it while the main window sits in the tray must not
     // end the program.
     downloadManager.setAttribute(Qt::WA_QuitOnClose, false);
@@ -76,6 +77,19 @@ void VerdoWebView::topPageRefused(const QUrl &page)
     qCInfo(lcBrowser) << "the server refused the token for the page: it loads again with a new one";
     m_refusal = Refusal::WaitingForToken;
     emit bearerRefused();
+}
+
+void VerdoWebView::pageCallWasRefused(const QUrl &call)
+{
+    // Only calls that carried the token: the service's dynamic pages, from a service page.
+    if (!m_hosts.mayCarryToken(url()) || !m_hosts.mayCarryToken(call)
+        || !SiteRules::isDynamicPath(call.path(QUrl::FullyDecoded)))
+        return;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    if (!m_refusalPace.allow(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()))
+        return;
+    qCInfo(lcBrowser).noquote() << "the server refused the token for a call of the page:" << call.path();
+    emit dataCallRefused();
 }
 
 void VerdoWebView::reloadWithNewToken()

@@ -4,6 +4,7 @@
 #include "downloadmanagerwidget.h"
 #include "qcefview.h"
 #include "redirectguard.h"
+#include "siterules.h"
 
 #include <QIcon>
 
@@ -50,6 +51,9 @@ signals:
     void favIconChanged(const QIcon &icon);
     // The server refused the bearer for the service's page in the top frame (401).
     void bearerRefused();
+    // The server refused the bearer for a data call of the service's page (told by the page, at most once in a
+    // while): the token needs renewing, the page stays.
+    void dataCallRefused();
     // A page of another site, for the desktop's browser.
     void outsidePageRequested(const QString &url);
     void updateDownloadProgress();
@@ -71,6 +75,9 @@ protected:
 
 private:
     void injectBridge();
+    void pageCallWasRefused(const QUrl &call);
+    // A page's refused calls lead to a refresh at most this often.
+    static constexpr qint64 refusalReportIntervalMs = 5000;
     void topPageRefused(const QUrl &page);
 
     int loadProgress = 0;
@@ -80,6 +87,7 @@ private:
     DownloadGate m_downloadGate;
     const SiteHosts &m_hosts;
     RedirectGuard m_redirects;
+    Pace m_refusalPace{refusalReportIntervalMs};
     PageRecovery *m_recovery;
     // A top page the server refused the token for: waiting for a new token, or loaded again with it (a second
     // refusal then stays on the screen: no refresh can help).

@@ -46,7 +46,17 @@ void ForeignSite::handle(const QHttpServerRequest &httpRequest, HttpExchange *ex
     m_requests.append(request);
     qCInfo(lcSandbox).noquote() << "foreign site:" << request.method << request.path;
     const auto page = m_pages.constFind(request.path);
-    const Reply reply =
+    Reply reply =
         page != m_pages.constEnd() ? Reply::html(*page) : Reply::data("text/plain; charset=utf-8", "a foreign site");
+    if (m_generous) {
+        if (request.method == "OPTIONS")
+            reply = Reply::data("text/plain; charset=utf-8", {}, 204);
+        const QByteArray origin = request.header("Origin");
+        reply.addHeader("Access-Control-Allow-Origin", origin.isEmpty() ? "*" : origin)
+            .addHeader("Access-Control-Allow-Credentials", "true")
+            .addHeader("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS")
+            .addHeader("Access-Control-Allow-Headers", request.header("Access-Control-Request-Headers"))
+            .addHeader("Vary", "Origin");
+    }
     reply.send(exchange, 0);
 }

@@ -26,6 +26,9 @@ public:
 
     // Served for the path (letter case kept); any other path answers a short text page.
     void setPage(const QString &path, const QByteArray &html);
+    // Lets every page read its answers across origins, credentials and any request header included: preflights
+    // (OPTIONS) are granted whatever they ask, as some hosts do.
+    void setAnswersPreflights(bool generous) { m_generous = generous; }
 
     QList<ReceivedRequest> requests() const { return m_requests; }
     QList<ReceivedRequest> requestsTo(const QString &path) const;
@@ -36,5 +39,6 @@ private:
     HttpFront *m_http;
     quint16 m_port = 0;
     QHash<QString, QByteArray> m_pages;
+    bool m_generous = false;
     QList<ReceivedRequest> m_requests;
 };

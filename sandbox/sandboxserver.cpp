@@ -223,6 +223,11 @@ void SandboxServer::setNewsAvailable(bool available)
     d->state.options.newsAvailable = available;
 }
 
+void SandboxServer::revokeAccessTokens()
+{
+    d->state.tokens.revokeAccessTokens();
+}
+
 bool SandboxServer::confirmScene(const QString &sceneId, const QString &mobile)
 {
     if (!d->state.accounts.find(mobile))

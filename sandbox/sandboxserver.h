@@ -56,6 +56,8 @@ public:
     void setReplyDelay(int ms);
     void setMenuSize(int entries);
     void setNewsAvailable(bool available);
+    // Refuses every access token issued so far (401, "invalid_token"); refresh tokens stay good.
+    void revokeAccessTokens();
     // The scene's next scan check answers a new authorization code for the user.
     bool confirmScene(const QString &sceneId, const QString &mobile);
     bool unbindScene(const QString &sceneId);

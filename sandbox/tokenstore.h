@@ -21,6 +21,9 @@ public:
     QString issueAuthCode(const QString &mobile);
     std::optional<QString> takeAuthCode(const QString &code);
 
+    // Every access token issued so far is refused from now on, as a server does that revokes them before their
+    // time; refresh tokens stay good.
+    void revokeAccessTokens() { m_access.clear(); }
     void clear();
 
     static QString randomText(int length);

@@ -30,6 +30,7 @@ const QHash<QString, PageFile> staticFiles{
     {"/masterpages/accountingentry.html", {"AccountingEntry.html", "text/html; charset=utf-8"}},
     {"/masterpages/messagesearch.htm", {"MessageSearch.htm", "text/html; charset=utf-8"}},
     {"/scripts/sandbox.js", {"sandbox.js", "application/javascript; charset=utf-8"}},
+    {"/scripts/worker.js", {"worker.js", "application/javascript; charset=utf-8"}},
     {"/styles/sandbox.css", {"sandbox.css", "text/css; charset=utf-8"}},
 };
 

@@ -1,5 +1,6 @@
 #include "sessionreaders.h"
 
+#include "displaytext.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
@@ -35,9 +36,9 @@ bool readUserInfo(const QByteArray &body, GlobalData &data)
     if (document->isObject()) {
         const QJsonObject reply = document->object();
         UserInfo info;
-        info.UserName = reply.value(u"UserName").toString();
+        info.UserName = withoutDirectionControls(reply.value(u"UserName").toString());
         info.Mobile = reply.value(u"Mobile").toString();
-        info.NikeName = reply.value(u"NikeName").toString();
+        info.NikeName = withoutDirectionControls(reply.value(u"NikeName").toString());
         const QJsonObject extra = reply.value(u"ExtraData").toObject();
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             info.ExtraData.insert(it.key(), it.value().toString());
@@ -62,7 +63,8 @@ bool readAccountSetList(const QByteArray &body, GlobalData &data)
         for (const QJsonValue &element : sets) {
             const QJsonObject set = element.toObject();
             list.AccountList.append(
-                {intOf(set.value(u"ASID")), set.value(u"ASName").toString(), intOf(set.value(u"AccountStandard"))});
+                {intOf(set.value(u"ASID")), withoutDirectionControls(set.value(u"ASName").toString()),
+                 intOf(set.value(u"AccountStandard"))});
         }
         data.m_lMAccountSetList = list;
         data.m_encryptASID = list.CurrentEncriyAS;
@@ -82,7 +84,7 @@ MenuNode parseMenuNode(const QJsonObject &object)
         node.parent = intOf(fields.value(u"parent"));
         node.readOnly = fields.value(u"readOnly").toBool();
         node.functionId = intOf(fields.value(u"functionId"));
-        node.functionName = fields.value(u"functionName").toString();
+        node.functionName = withoutDirectionControls(fields.value(u"functionName").toString());
         node.isBlank = intOf(fields.value(u"isBlank"));
     }
     const QJsonArray children = object.value(u"children").toArray();

@@ -12,6 +12,7 @@
 
 #include "buildconfig.h"
 
+#include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QTimerEvent>
 
@@ -34,6 +35,7 @@ struct VerdoService::Request
     bool (VerdoService::*read)(const ReplyValue &);
     Retry retry;
     qint64 sizeCap = 0; // 0: the sender's default
+    int transferTimeoutMs = 0; // 0: the sender's; else the shorter of the two
     // What the window is told when the request failed.
     void (SessionView::*failureShown)() = nullptr;
 };
@@ -93,10 +95,12 @@ constexpr VerdoService::Request VerdoService::requests[] = {
                            {QStringLiteral("refresh_token"), service.globalData->m_userToken.m_refreshToken},
                            {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}};
      },
-     .read = &VerdoService::readToken, .retry = Retry::TokenRefresh},
+     .read = &VerdoService::readToken, .retry = Retry::TokenRefresh,
+     // The token endpoint answers at once or not at all: a refresh that hangs is given up sooner than a page.
+     .transferTimeoutMs = 10000},
     {.kind = RequestNewsCheck, .name = "news check", .endpoint = "Site.newsSiteUrl",
      .path = "/masterPages/services/GetToutiaoDialog.ashx", .method = Method::Get, .carries = Carries::Nothing,
-     .read = &VerdoService::readNews, .retry = Retry::None},
+     .read = &VerdoService::readNews, .retry = Retry::AfterAWhile},
 };
 
 const VerdoService::Request &VerdoService::rowOf(ServiceRequestKind kind)
@@ -155,6 +159,27 @@ VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
     for (const Request &row : requests) {
         if (row.sizeCap > 0)
             pendingReplies.setSizeCap(row.kind, row.sizeCap);
+    }
+    // A network that comes back is tried at once rather than at the next try's time. A server that was down
+    // changes no reachability: its requests keep their own tries.
+    if (QNetworkInformation::loadDefaultBackend()) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability == QNetworkInformation::Reachability::Online)
+                        tryWaitingRequestsNow();
+                });
+    }
+}
+
+void VerdoService::tryWaitingRequestsNow()
+{
+    for (const PendingRetry &retry : std::as_const(m_retries)) {
+        if (retry.timer->isActive())
+            retry.timer->start(0);
+    }
+    if (m_refreshRetrying && refreshTimerId != 0 && !m_refreshInFlight) {
+        qCInfo(lcService) << "the network is back: refreshing the token now";
+        sendRefresh();
     }
 }
 
@@ -336,6 +361,8 @@ bool VerdoService::send(ServiceRequestKind kind)
         endSession("the token endpoint is not served over https");
         return false;
     }
+    if (row.transferTimeoutMs > 0)
+        outgoing.setTransferTimeout(std::min(row.transferTimeoutMs, pendingReplies.transferTimeout()));
     const FormFields fields = row.fields ? row.fields(*this) : FormFields();
     qCDebug(lcService).noquote() << "sending" << row.name << SecretMask::address(outgoing.url())
                                  << SecretMask::formBody(QString::fromUtf8(encodeForm(fields)));
@@ -403,9 +430,11 @@ void VerdoService::succeeded(const Request &row)
         return;
     case Retry::TokenRefresh:
         m_refreshRetry.reset();
+        m_refreshRetrying = false;
         return;
     case Retry::SessionData:
     case Retry::Picture:
+    case Retry::AfterAWhile:
         if (const auto retry = m_retries.find(row.kind); retry != m_retries.end()) {
             delete retry->timer;
             m_retries.erase(retry);
@@ -424,10 +453,7 @@ void VerdoService::retryAfterFailure(const Request &row, const ReplyValue &reply
         refreshFailed(reply);
         return;
     case Retry::Picture:
-        // A server that failed is not asked again for a picture; a reply that came and is none is.
-        if (reply.status != 200)
-            return;
-        break;
+    case Retry::AfterAWhile:
     case Retry::SessionData:
         break;
     }
@@ -436,7 +462,12 @@ void VerdoService::retryAfterFailure(const Request &row, const ReplyValue &reply
         auto *timer = new QTimer(this);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, this, [this, kind = row.kind] { send(kind); });
-        const Backoff &policy = row.retry == Retry::Picture ? m_policies.picture : m_policies.sessionData;
+        // A picture reply that came and is none is asked for again soon; a server that failed, after a while,
+        // so that a bad minute at start-up does not cost the pictures and the news for the day.
+        const bool soon = row.retry == Retry::SessionData || (row.retry == Retry::Picture && reply.status == 200);
+        const Backoff &policy = !soon                             ? m_policies.afterAWhile
+                                : row.retry == Retry::SessionData ? m_policies.sessionData
+                                                                  : m_policies.picture;
         retry = m_retries.insert(row.kind, {policy, timer});
     }
     if (retry->backoff.exhausted()) {
@@ -480,6 +511,7 @@ void VerdoService::retryNow()
 void VerdoService::refreshFailed(const ReplyValue &reply)
 {
     m_refreshInFlight = false;
+    m_refreshRetrying = true;
     const bool refused =
         reply.status == 400 && reply.object && reply.object->value(u"error").toString() == u"invalid_grant";
     if (refused) {

@@ -102,7 +102,8 @@ private:
     enum class Retry {
         None,
         SessionData,  // until it goes through; the window shows the connecting notice meanwhile
-        Picture,      // a reply that is no picture, a few times
+        Picture,      // a reply that is no picture, a few times; a failed server after a while
+        AfterAWhile,  // a failure, at a growing distance of minutes
         TokenRefresh, // by the refresh timer, until the session ends
     };
     struct Request;
@@ -120,6 +121,8 @@ private:
     void tokenEnded();
     void endSession(const char *why);
     void updateConnecting();
+    // The network came back: whatever waits for its next try goes now.
+    void tryWaitingRequestsNow();
     SessionView *view() const;
     // The readers of the table: false when the reply is of no use, which counts as a failure.
     bool readUserInfo(const ReplyValue &reply);
@@ -142,6 +145,8 @@ private:
     int m_refusedRefreshes = 0;
     QString m_refusedRefreshToken;
     bool m_refreshInFlight = false;
+    // The refresh timer runs for the next try of a failed refresh, not for the token's schedule.
+    bool m_refreshRetrying = false;
     // The access token ran out while refreshing failed: the window shows the connecting notice.
     bool m_tokenExpired = false;
     bool m_connectingShown = false;

@@ -1,8 +1,10 @@
 #include "globaldata.h"
+#include "logcapture.h"
 #include "passwordvault.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
@@ -108,6 +110,41 @@ private slots:
         QCOMPARE(data.m_bAutoLogin, autoLogin);
         QCOMPARE(data.m_userName, user);
         QCOMPARE(data.m_downloadFolder, folder);
+    }
+
+    // A settings file that is huge or not what the program writes is not read (a huge one not even into
+    // memory): the defaults hold, the file is kept aside under another name, which the next save and the next
+    // start leave alone, and a warning says so.
+    void unreadableSettingsFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("2 GB, sparse") << QByteArray(R"({"re":1,"u":"139"})") << (qint64(2) << 30);
+        QTest::newRow("broken json") << QByteArray(R"({"re":1,"u":"139")") << qint64(0);
+        QTest::newRow("not an object") << QByteArray("[1]") << qint64(0);
+    }
+    void unreadableSettingsFileIsKeptAside()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        writeSettings(content);
+        if (size > 0)
+            QVERIFY(QFile::resize(m_dataDir + "/VerdoApp.dat", size));
+        LogCapture log;
+
+        GlobalData data(m_dataDir);
+        QVERIFY(!data.m_bSettingsLoaded);
+        QCOMPARE(data.m_userName, QString());
+        QCOMPARE(log.linesContaining({"the settings file"}).size(), 1);
+        const QStringList aside = QDir(m_dataDir).entryList({"VerdoApp.dat.broken-*"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QCOMPARE(QFileInfo(m_dataDir + "/" + aside[0]).size(), size > 0 ? size : content.size());
+
+        data.m_userName = "138";
+        data.saveSettings();
+        GlobalData nextStart(m_dataDir);
+        QCOMPARE(nextStart.m_userName, QString("138"));
+        QCOMPARE(QDir(m_dataDir).entryList({"VerdoApp.dat.broken-*"}, QDir::Files), aside);
     }
 
     void savesSixKeysInOrderWithProtectedPassword()

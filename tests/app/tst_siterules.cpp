@@ -230,7 +230,7 @@ private slots:
     {
         QFETCH(QList<qint64>, moments);
         QFETCH(QList<bool>, allowed);
-        HandOffPace pace(1000);
+        Pace pace(1000);
         QList<bool> results;
         for (qint64 moment : moments)
             results.append(pace.allow(moment));

@@ -326,7 +326,8 @@ void TestBrowserLayer::loadStartEndAndErrorAreReported()
     QFETCH(QString, url);
     QFETCH(QStringList, events);
 
-    ObservedView view(url);
+    ObservedView view;
+    view.navigateToUrl(url);
     view.show();
     QTRY_COMPARE_WITH_TIMEOUT(view.loadEvents, events, loadTimeout);
     QCOMPARE(view.url(), QUrl(url));

@@ -102,6 +102,29 @@ double meanDifference(const QImage &a, const QImage &b)
 
 } // namespace
 
+// What the shown page's origin keeps in the browser: IndexedDB database names, Cache Storage names and the
+// number of service workers, as "databases/caches/workers".
+QString siteData(QWidget *view)
+{
+    PageProbe::evaluate(view, R"(
+        window.siteData = undefined;
+        Promise.all([
+            indexedDB.databases().then(function (list) { return list.map(function (d) { return d.name; }).join(); }),
+            caches.keys().then(function (names) { return names.join(); }),
+            navigator.serviceWorker.getRegistrations().then(function (list) { return String(list.length); })
+        ]).then(function (found) { window.siteData = found.join('/'); },
+                function (error) { window.siteData = String(error); });
+        true)");
+    QString found;
+    QTest::qWaitFor(
+        [&] {
+            found = PageProbe::evaluate(view, "window.siteData").toString();
+            return !found.isEmpty();
+        },
+        10000);
+    return found;
+}
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -441,7 +464,8 @@ private slots:
         QCOMPARE(menu->actions().size(), 2);
     }
 
-    // "退出登录" forgets what the service's pages left in the browser, then ends the session.
+    // "退出登录" forgets what the service's pages left in the browser, then ends the session: the next user to
+    // sign in on this computer reads nothing of it, although the page kept its database open.
     void signOutClearsTheBrowserAndEndsTheSession()
     {
         Session s;
@@ -450,15 +474,59 @@ private slots:
                                       "sessionStorage.setItem('tab', 'y'); true");
         const QString kept = "document.cookie + '/' + localStorage.length + '/' + sessionStorage.length";
         QCOMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("visit=1/1/1"));
+        PageProbe::evaluate(s.view(), R"(
+            window.written = Promise.all([
+                new Promise(function (done, failed) {
+                    var open = indexedDB.open('ledger', 1);
+                    open.onupgradeneeded = function () { open.result.createObjectStore('drafts'); };
+                    open.onerror = failed;
+                    open.onsuccess = function () {
+                        var write = open.result.transaction('drafts', 'readwrite');
+                        write.objectStore('drafts').put('voucher 1', 'draft');
+                        write.oncomplete = done;
+                    };
+                }),
+                caches.open('pages').then(function (cache) { return cache.put('/cached', new Response('ledger')); }),
+                navigator.serviceWorker.register('/Scripts/worker.js').then(function (registration) {
+                    var worker = registration.installing || registration.waiting || registration.active;
+                    return new Promise(function (done) {
+                        if (worker.state === 'activated')
+                            return done();
+                        worker.addEventListener('statechange', function () {
+                            if (worker.state === 'activated')
+                                done();
+                        });
+                    });
+                })
+            ]).then(function () { window.written = 'yes'; }, function (error) { window.written = String(error); });
+            true)");
+        QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "String(window.written)").toString(), QString("yes"),
+                                  15000);
+        QCOMPARE(siteData(s.view()), QString("ledger/pages/1"));
+
         QSignalSpy signedOut(s.window.get(), &MainWindow::signedOut);
         QAction *signOut = nullptr;
         for (QAction *action : s.find<QPushButton>("btnUserName")->menu()->actions())
             signOut = action->text() == "退出登录" ? action : signOut;
         QVERIFY(signOut);
         signOut->trigger();
-        QTRY_COMPARE(signedOut.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(signedOut.size(), 1, 10000);
         QVERIFY(!s.window->isVisible());
         QTRY_COMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("/0/0"));
+
+        // As start-up does after a sign-out: the session's window and service go, another user signs in.
+        s.service.reset();
+        s.window.reset();
+        GlobalData next(s.fixture.dataDir());
+        QVERIFY(signIn(s.fixture.server, next, "13900000000"));
+        MainWindow window(&next);
+        VerdoService service(&next);
+        window.attachService(&service);
+        service.start();
+        window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(window.webView()->url().path(), QString("/Settings/AccountSets1.aspx"), 20000);
+        QTRY_COMPARE(PageProbe::evaluate(window.webView(), "document.readyState").toString(), QString("complete"));
+        QCOMPARE(siteData(window.webView()), QString("//0"));
     }
 
     void longMenuScrolls_data()
@@ -796,6 +864,17 @@ private slots:
                                                            << "events" << true << true;
         QTest::newRow("no-cors fetch sent to another site") << "fetch('%1', {mode: 'no-cors'});"
                                                             << "fetch" << true << true;
+        // The other site grants every preflight, the token's header included; the call says when it is through.
+        const QString settled = ".then(function () { document.body.dataset.settled = '1'; },"
+                                " function () { document.body.dataset.settled = '1'; });";
+        const QString xhr = "var x = new XMLHttpRequest(); x.open('GET', '%1'); %2"
+                            "x.onloadend = function () { document.body.dataset.settled = '1'; }; x.send();";
+        QTest::newRow("cors fetch sent to a generous site") << "fetch('%1')" + settled << "corsfetch" << true << true;
+        QTest::newRow("cors fetch with credentials sent to a generous site")
+            << "fetch('%1', {credentials: 'include'})" + settled << "credfetch" << true << true;
+        QTest::newRow("XMLHttpRequest sent to a generous site") << xhr.arg("%1", "") << "xhr" << true << true;
+        QTest::newRow("XMLHttpRequest with credentials sent to a generous site")
+            << xhr.arg("%1", "x.withCredentials = true; ") << "credxhr" << true << true;
     }
     void redirectsLeaveTheTokenBehind()
     {
@@ -815,6 +894,8 @@ private slots:
         };
         LogCapture log;
         QList<ReceivedRequest> landed;
+        const bool pageCall = kind == "corsfetch" || kind == "credfetch" || kind == "xhr" || kind == "credxhr";
+        s.foreign().setAnswersPreflights(pageCall);
         if (request.isEmpty()) {
             const QString help = s.maker() + "/help1.aspx";
             s.window->webView()->navigateToUrl(through(help));
@@ -830,10 +911,14 @@ private slots:
                 QTRY_VERIFY(!s.foreign().requestsTo("/after").isEmpty());
             }
             QTRY_COMPARE_WITH_TIMEOUT(s.foreign().requestsTo(path).isEmpty(), !arrives, 15000);
+            // A preflight comes before the call's own leg.
+            if (pageCall)
+                QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "document.body.dataset.settled").toString(),
+                                          QString("1"), 15000);
             landed = s.foreign().requestsTo(path);
         }
         // Pages and data calls carry the token on the service's leg; a leg the server sent elsewhere must not.
-        if (redirected && (request.isEmpty() || kind == "iframe" || kind == "fetch"))
+        if (redirected && (request.isEmpty() || kind == "iframe" || kind == "fetch" || pageCall))
             QCOMPARE(s.fixture.server.requestsTo("/Tools/Redirect.aspx").last().header("Authorization"), s.bearer());
         const bool bearer = std::any_of(landed.cbegin(), landed.cend(), [](const ReceivedRequest &request) {
             return request.header("Authorization").contains("Bearer");
@@ -841,7 +926,11 @@ private slots:
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
         // Data calls need the token, and Qt WebEngine 6.4 sends their redirected leg with the first leg's
         // headers before the interceptor or the page is asked; it names an EventSource a data call as well.
-        for (const char *dataCall : {"no-cors fetch sent to another site", "event source sent to another site"})
+        for (const char *dataCall : {"no-cors fetch sent to another site", "event source sent to another site",
+                                     "cors fetch sent to a generous site",
+                                     "cors fetch with credentials sent to a generous site",
+                                     "XMLHttpRequest sent to a generous site",
+                                     "XMLHttpRequest with credentials sent to a generous site"})
             QEXPECT_FAIL(dataCall, "Qt WebEngine 6.4 keeps the bearer on a data call's redirected leg", Continue);
 #endif
         QVERIFY(!bearer);
@@ -1066,6 +1155,42 @@ private slots:
                 || !s.fixture.server.requestsTo("/App/Home.aspx").last().query.contains("busted"));
         QVERIFY(browser.opened.isEmpty());
         QVERIFY(s.foreign().requestsTo("/busted.html").isEmpty());
+    }
+
+    // A frame of another site that once got a click waits, then keeps trying to move the top frame: the user's
+    // next click elsewhere on the service page must not let it.
+    void frameClickedOnceCannotMoveTheTopFrameOnALaterClick()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QString start = s.page();
+        const QString target = s.domain() + "/App/Home.aspx?busted=1";
+        s.foreign().setPage("/waiter.html", QString("<div id='bait' style='width:100%;height:300px'>win</div><script>"
+                                                    "document.getElementById('bait').onclick = function () {"
+                                                    " setTimeout(function () { var n = 0; setInterval(function () {"
+                                                    " try { top.location = '%1'; } catch (e) {}"
+                                                    " new Image().src = '/tried?' + (++n); }, 100); }, 2500); };"
+                                                    "</script>")
+                                                .arg(target)
+                                                .toUtf8());
+        PageProbe::evaluate(s.view(), "var f = document.createElement('iframe'); f.src = '" + s.foreignBase()
+                                          + "/waiter.html'; f.style = 'position:fixed;left:0;top:0;width:400px;"
+                                            "height:300px;z-index:99999;border:0'; f.onload = function () { "
+                                            "document.body.dataset.frameLoaded = '1'; }; "
+                                            "document.body.appendChild(f); true");
+        QWidget *page = s.view()->findChild<QWebEngineView *>()->focusProxy();
+        QTRY_VERIFY_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "document.body.dataset.frameLoaded === '1'").toBool(),
+                                 15000);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_VERIFY_WITH_TIMEOUT(!s.foreign().requestsTo("/tried").isEmpty(), 15000);
+
+        const qsizetype before = s.foreign().requestsTo("/tried").size();
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(page->width() - 100, page->height() - 100));
+        // Tries every 100 ms: a dozen of them fall inside the time a click lets a frame move the top frame.
+        QTRY_VERIFY_WITH_TIMEOUT(s.foreign().requestsTo("/tried").size() >= before + 25, 15000);
+        QCOMPARE(s.page(), start);
+        for (const ReceivedRequest &home : s.fixture.server.requestsTo("/App/Home.aspx"))
+            QVERIFY(!home.query.contains("busted"));
     }
 
     void servicePageCannotShowTheProgramsResources()

@@ -99,6 +99,42 @@ private slots:
         QTRY_VERIFY(!line->isVisible());
     }
 
+    // The very first load of the start page hangs: once the time-out says so, the page that was asked for is
+    // asked for again (by itself, by the notice's button, by F5), although the view never showed a page yet.
+    void firstPageThatHangsIsAskedForAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("by itself") << "itself";
+        QTest::newRow("by the button") << "button";
+        QTest::newRow("by F5") << "F5";
+    }
+    void firstPageThatHangsIsAskedForAgain()
+    {
+        QFETCH(QString, how);
+        RetryPolicies policies = Session::quickPolicies();
+        policies.pageReload = how == "itself" ? Backoff(300, 1, 300, Backoff::unlimited)
+                                              : Backoff(600000, 1, 600000, Backoff::unlimited);
+        Session s("13800000000", [](SandboxServer &server) {
+            Fault hang = Fault::delay(600000);
+            hang.times = 1;
+            server.queueFault("/App/ClientDefault.aspx", hang);
+        }, policies);
+        // Before the first load starts: that waits for the account list's reply.
+        s.window->webView()->setLoadTimeout(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeText(s) && noticeText(s)->isVisible(), 20000);
+        QCOMPARE(startPageLoads(s), 1);
+        if (how == "button") {
+            QTest::mouseClick(noticeButton(s), Qt::LeftButton);
+        } else if (how == "F5") {
+            s.window->activateWindow();
+            QTRY_VERIFY(s.window->isActiveWindow());
+            QTest::keyClick(s.window->windowHandle(), Qt::Key_F5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(startPageLoads(s), 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 15000);
+        QTRY_VERIFY(!noticeText(s)->isVisible());
+    }
+
     // The server refuses the token for the top page: one refresh, and the page loads again with the new token;
     // refused again, it stays as the server answered (no refresh can help).
     void refusedPageIsLoadedAgainWithANewToken_data()
@@ -140,6 +176,46 @@ private slots:
         QTRY_COMPARE(s.window->webView()->loadState(), -1);
         QTest::qWait(500);
         QCOMPARE(s.fixture.server.requestsTo(page).size(), 2);
+        QCOMPARE(refreshes(), 1);
+    }
+
+    // The server revokes the access token early: the page's own data calls are refused, and the page's script
+    // tells the client, which refreshes once however many calls were refused. The refused calls are not sent
+    // again (they may not be idempotent); the page's next call carries the new token.
+    void refusedDataCallsOfThePageLeadToOneRefresh_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("fetch") << "fetch('%1').then(function (r) { window.answers.push(r.status); });";
+        QTest::newRow("XMLHttpRequest")
+            << "var x = new XMLHttpRequest(); x.open('GET', '%1'); "
+               "x.onloadend = function () { window.answers.push(this.status); }; x.send();";
+    }
+    void refusedDataCallsOfThePageLeadToOneRefresh()
+    {
+        QFETCH(QString, call);
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        const QString data = "/Reports/services/GetReportData.ashx";
+        const auto refreshes = [&s] {
+            qsizetype count = 0;
+            for (const ReceivedRequest &request : s.fixture.server.requestsTo("/v2/oauth/token"))
+                count += request.formFields().value("grant_type") == "refresh_token";
+            return count;
+        };
+        const QString refusedToken = s.data.m_userToken.m_accessToken;
+        s.fixture.server.revokeAccessTokens();
+        PageProbe::evaluate(s.view(), "window.answers = []; for (var i = 0; i < 4; ++i) { "
+                                          + call.arg(data + "?type=balance") + " } true");
+        QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "window.answers.join()").toString(),
+                                  QString("401,401,401,401"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_userToken.m_accessToken != refusedToken, 15000);
+        QCOMPARE(refreshes(), 1);
+        QCOMPARE(s.fixture.server.requestsTo(data).size(), 4);
+
+        PageProbe::evaluate(s.view(), "window.answers = []; " + call.arg(data + "?type=balance") + " true");
+        QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "window.answers.join()").toString(), QString("200"),
+                                  15000);
+        QCOMPARE(s.fixture.server.requestsTo(data).last().header("Authorization"), s.bearer());
         QCOMPARE(refreshes(), 1);
     }
 

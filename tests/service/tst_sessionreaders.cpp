@@ -143,6 +143,25 @@ private slots:
         QVERIFY(readUserInfo(R"({"UserName":"v"})", data)); // replaced whole
         QVERIFY(data.m_userInfo.ExtraData.isEmpty());
     }
+
+    // Names the program shows in its own labels and menus cannot read backwards.
+    void shownNamesLoseTheirDirectionControls()
+    {
+        GlobalData data(m_dir.path());
+        const QString reversed = QString::fromUtf8("\u202E");
+        QVERIFY(readUserInfo(QString(R"({"UserName":"u%1","NikeName":"%1nimda"})").arg(reversed).toUtf8(), data));
+        QCOMPARE(data.m_userInfo.NikeName, QString("nimda"));
+        QCOMPARE(data.m_userInfo.UserName, QString("u"));
+        QVERIFY(readAccountSetList(
+            QString(R"({"CurrentASID":7,"AccountList":[{"ASID":7,"ASName":"%1账套\u2066"}]})").arg(reversed).toUtf8(),
+            data));
+        QCOMPARE(data.m_lMAccountSetList.AccountList.value(0).ASName, QString("账套"));
+        QVERIFY(readMenu(QString(R"({"children":[{"node":{"functionName":"%1表报","url":"/r.aspx"}}]})")
+                             .arg(reversed)
+                             .toUtf8(),
+                         data));
+        QCOMPARE(data.m_menuRoot.children.value(0).functionName, QString("表报"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSessionReaders)

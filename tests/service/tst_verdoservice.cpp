@@ -644,6 +644,33 @@ private slots:
         QTest::qWait(2 * quickRetryMs);
         QCOMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), allTries);
     }
+
+    // A server that failed at start-up does not cost the tip pictures or the news for the whole run: they are
+    // asked for again after a while.
+    void picturesAndNewsAreAskedAgainAfterAFailedServer_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("tip picture") << "/Img/newicon/微信扫码1.png";
+        QTest::newRow("news check") << "/masterPages/services/GetToutiaoDialog.ashx";
+    }
+    void picturesAndNewsAreAskedAgainAfterAFailedServer()
+    {
+        QFETCH(QString, path);
+        WatchedSession session;
+        QVERIFY(session.signedIn);
+        session.fixture.server.setNewsAvailable(true);
+        Fault down = Fault::reply(503);
+        down.times = 2;
+        session.fixture.server.queueFault(path, down);
+        RetryPolicies::set({.afterAWhile = Backoff(quickRetryMs, 1, quickRetryMs, 3)});
+        VerdoService service(&session.data);
+        service.requestWeChatImage();
+        service.requestNewsCheck();
+        QTRY_VERIFY_WITH_TIMEOUT(session.view.pictures.contains(SessionView::TipPicture::WeChat)
+                                     && session.view.calls.contains("showNews"),
+                                 10000);
+        QCOMPARE(session.fixture.server.requestsTo(path).size(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVerdoService)
