@@ -84,11 +84,11 @@ SingleInstance::Outcome SingleInstance::claim()
         return Outcome::First;
     }
     // Qt reports a lock as held also when its dead owner's file cannot be replaced (a full disk): only a copy
-    // that answers runs.
-    m_lock.tryLock(0);
+    // that answers runs, one that started without the lock as well.
+    const bool locked = m_lock.tryLock(0);
     if (askRunningCopyToShow())
         return Outcome::AnotherRuns;
-    if (!m_lock.isLocked())
+    if (!locked)
         qCWarning(lcApp).noquote() << QStringLiteral("the single-instance lock %1 cannot be taken (%2) and no copy "
                                                      "answers: this copy starts, a second copy of the client may "
                                                      "start as well")
