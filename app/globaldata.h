@@ -6,8 +6,8 @@
 #include <QObject>
 #include <QString>
 
-class QSharedMemory;
 class SessionView;
+class SingleInstance;
 
 // The one shared session and settings object. Plain public members, read and written by the parts that own
 // each piece; the constructor loads the local settings file, saveSettings() writes it.
@@ -56,7 +56,8 @@ public:
     // The page zoom the user chose in the main window ("zoom" in the settings file, absent at 100 %).
     double m_zoomFactor = 1.0;
     QString m_version;
-    QSharedMemory *m_pSharedMemory = nullptr;
+    // Tells the main window when a later start asks it back.
+    SingleInstance *m_pSingleInstance = nullptr;
 
 private:
     void removeSaveLeftovers() const;

@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     const QString version = Startup::readProgramVersion();
 
     GlobalData globalData(AppPaths::dataDir());
-    globalData.m_pSharedMemory = instance.segment();
+    globalData.m_pSingleInstance = &instance;
     globalData.m_version = version;
 
     SessionModule session(&globalData);

@@ -4,10 +4,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// What a later start sends; anything else on the socket is no request.
+constexpr char showRequest[] = "show\n";
+constexpr qint64 showRequestSize = sizeof(showRequest) - 1;
 
 QString SingleInstance::perUserKey(const QString &baseKey, uint userId)
 {
@@ -38,82 +48,116 @@ static QString inFolder(const QString &folder, const QString &name)
     return folder.isEmpty() ? QString() : folder + u'/' + name;
 }
 
-SingleInstance::SingleInstance(const QString &baseKey)
-    : SingleInstance(perUserKey(baseKey, ::getuid()), privateRuntimeDir())
+SingleInstance::SingleInstance(const QString &baseKey, QObject *parent)
+    : SingleInstance(perUserKey(baseKey, ::getuid()), privateRuntimeDir(), parent)
 {
 }
 
-SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir)
-    : m_key(key)
+SingleInstance::SingleInstance(const QString &key, const QString &runtimeDir, QObject *parent)
+    : QObject(parent)
+    , m_key(key)
+    , m_socketPath(inFolder(runtimeDir, key + QStringLiteral(".socket")))
     , m_lock(inFolder(runtimeDir, key + QStringLiteral(".lock")))
 {
     // A running copy holds the lock for days: only a dead owner makes it stale.
     m_lock.setStaleLockTime(0);
-    // A native key leaves the segment without Qt's semaphore and its key files in the shared temporary folder.
-    m_segment.setNativeKey(inFolder(runtimeDir, key + QStringLiteral(".segment")));
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::acceptRequests);
 }
 
-static void writeByte(QSharedMemory *segment, char value)
+static QString lockFailure(QLockFile::LockError error)
 {
-    if (segment->isAttached())
-        static_cast<char *>(segment->data())[0] = value;
-}
-
-void SingleInstance::requestShow(QSharedMemory *segment)
-{
-    writeByte(segment, '1');
-}
-
-void SingleInstance::clearShowRequest(QSharedMemory *segment)
-{
-    writeByte(segment, '0');
-}
-
-bool SingleInstance::isShowRequested(const QSharedMemory *segment)
-{
-    return segment->isAttached() && static_cast<const char *>(segment->constData())[0] == '1';
-}
-
-bool SingleInstance::signalRunningCopy()
-{
-    if (!m_segment.attach(QSharedMemory::ReadWrite))
-        return false;
-    requestShow(&m_segment);
-    m_segment.detach();
-    return true;
+    switch (error) {
+    case QLockFile::LockFailedError:
+        return QStringLiteral("held by a copy that does not answer, or a dead copy's lock that cannot be replaced");
+    case QLockFile::PermissionError:
+        return QStringLiteral("permission denied");
+    default:
+        return QStringLiteral("it cannot be written");
+    }
 }
 
 SingleInstance::Outcome SingleInstance::claim()
 {
-    if (m_lock.fileName().isEmpty()) {
+    if (m_socketPath.isEmpty()) {
         qCWarning(lcApp) << "no private runtime folder: a second copy of the client may start, and show requests"
                             " may not reach this copy";
         return Outcome::First;
     }
-    if (!m_lock.tryLock(0)) {
-        if (m_lock.error() == QLockFile::LockFailedError) {
-            signalRunningCopy();
-            return Outcome::AnotherRuns;
-        }
-        qCWarning(lcApp).noquote() << "the single-instance lock" << m_lock.fileName()
-                                   << "cannot be taken: this copy starts, show requests may not reach this copy";
-        return Outcome::First;
-    }
-    return ownSegment();
+    // Qt reports a lock as held also when its dead owner's file cannot be replaced (a full disk): only a copy
+    // that answers runs, one that started without the lock as well.
+    const bool locked = m_lock.tryLock(0);
+    if (askRunningCopyToShow())
+        return Outcome::AnotherRuns;
+    if (!locked)
+        qCWarning(lcApp).noquote() << QStringLiteral("the single-instance lock %1 cannot be taken (%2) and no copy "
+                                                     "answers: this copy starts, a second copy of the client may "
+                                                     "start as well")
+                                          .arg(m_lock.fileName(), lockFailure(m_lock.error()));
+    listen();
+    return Outcome::First;
 }
 
-SingleInstance::Outcome SingleInstance::ownSegment()
+bool SingleInstance::askRunningCopyToShow()
 {
-    // We own the lock, so any segment under our key was left behind by a copy that died. Detaching the
-    // last attachment removes it on Unix; then a fresh one is made.
-    if (m_segment.attach(QSharedMemory::ReadWrite))
-        m_segment.detach();
-    if (!m_segment.create(1, QSharedMemory::ReadWrite) && !m_segment.attach(QSharedMemory::ReadWrite)) {
-        // The lock has decided: this copy runs, only later starts cannot ask it to show itself.
-        qCWarning(lcApp).noquote() << "show requests may not reach this copy: the shared segment"
-                                   << m_segment.nativeKey() << "is not ours:" << m_segment.errorString();
-        return Outcome::First;
+    const QDeadlineTimer deadline(requestTimeoutMs);
+    // A copy that has just taken the lock may not listen yet; a lock whose owner is gone has nobody to wait for.
+    while (!sendShowRequest(deadline)) {
+        if (m_lock.isLocked() || !lockHolderAlive() || deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
     }
-    writeByte(&m_segment, '\0');
-    return Outcome::First;
+    return true;
+}
+
+bool SingleInstance::sendShowRequest(const QDeadlineTimer &deadline) const
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(deadline.remainingTime()))
+        return false;
+    socket.write(showRequest, showRequestSize);
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(deadline.remainingTime()))
+            return false;
+    }
+    return true;
+}
+
+bool SingleInstance::lockHolderAlive() const
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return m_lock.getLockInfo(&pid, &host, &application) && host == QSysInfo::machineHostName() && pid > 0
+           && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+void SingleInstance::listen()
+{
+    // No copy answered, so a socket file left there is a dead copy's.
+    QLocalServer::removeServer(m_socketPath);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(m_socketPath))
+        qCWarning(lcApp).noquote() << "show requests may not reach this copy: the socket" << m_socketPath
+                                   << "cannot be listened on:" << m_server.errorString();
+}
+
+void SingleInstance::acceptRequests()
+{
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A peer that never sends its request is not waited for.
+        QTimer::singleShot(requestTimeoutMs, socket, &QObject::deleteLater);
+    }
+}
+
+void SingleInstance::readRequest(QLocalSocket *socket)
+{
+    if (socket->bytesAvailable() < showRequestSize)
+        return;
+    const bool asked = socket->read(showRequestSize) == showRequest;
+    socket->deleteLater();
+    if (asked)
+        emit showRequested();
 }

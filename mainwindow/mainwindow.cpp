@@ -102,7 +102,7 @@ void MainWindow::createParts()
     connect(m_titleStrip, &TitleStrip::maximisedChanged, this, &MainWindow::maximisedChanged);
     connect(m_view, &QCefView::fullScreenRequested, m_titleStrip, &TitleStrip::setPageFullScreen);
 
-    m_tray = new WindowTray(this, m_data->m_pSharedMemory);
+    m_tray = new WindowTray(this, m_data->m_pSingleInstance);
     connect(m_titleStrip, &TitleStrip::closeClicked, m_tray, &WindowTray::putAway);
     connect(m_tray, &WindowTray::academyRequested, ui->toolButtonSchool, &QToolButton::click);
     connect(m_tray, &WindowTray::helpRequested, ui->toolButtonHelp, &QToolButton::click);
@@ -182,7 +182,6 @@ void MainWindow::setTimings(const Timings &timings)
 {
     m_timings = timings;
     m_leftMenu->setIconTimeout(timings.menuIconTimeoutMs);
-    m_tray->setShowPollInterval(timings.showPollMs);
     m_navigation->setHandOffInterval(timings.handOffIntervalMs);
 }
 

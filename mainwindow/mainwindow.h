@@ -65,7 +65,6 @@ public:
     {
         int menuIconTimeoutMs = 10000; // each left-menu icon download
         int newsDelayMs = 60000;       // the news window opens this long after the service reported news
-        int showPollMs = 1000;         // while hidden, the show-request byte is read this often
         int handOffIntervalMs = 1000;  // the desktop's browser is started at most this often
     };
     void setTimings(const Timings &timings);

@@ -4,14 +4,12 @@
 #include "singleinstance.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
-WindowTray::WindowTray(QWidget *window, QSharedMemory *showRequests)
+WindowTray::WindowTray(QWidget *window, SingleInstance *showRequests)
     : QObject(window)
     , m_window(window)
-    , m_showRequests(showRequests)
 {
     m_icon.setToolTip(QStringLiteral("Verdo云财务软件"));
     m_icon.setIcon(QIcon(QStringLiteral(":/Resource/Images/bql.png")));
@@ -28,11 +26,8 @@ WindowTray::WindowTray(QWidget *window, QSharedMemory *showRequests)
             bringBack();
     });
     m_icon.setVisible(true);
-
-    m_showPoll.setInterval(1000);
-    m_showPoll.setTimerType(Qt::CoarseTimer);
-    connect(&m_showPoll, &QTimer::timeout, this, &WindowTray::pollShowRequest);
-    window->installEventFilter(this);
+    if (showRequests)
+        connect(showRequests, &SingleInstance::showRequested, this, &WindowTray::showOnRequest);
 }
 
 WindowTray::~WindowTray() = default;
@@ -48,40 +43,16 @@ void WindowTray::putAway()
     }
     qCDebug(lcMainWindow) << "the window goes to the tray";
     m_window->hide();
-    watchForShowRequests();
 }
 
-void WindowTray::watchForShowRequests()
+void WindowTray::showOnRequest()
 {
-    // A request left while the window was on the screen is forgotten.
-    if (m_showRequests)
-        SingleInstance::clearShowRequest(m_showRequests);
-    m_showPoll.start();
-}
-
-bool WindowTray::eventFilter(QObject *watched, QEvent *event)
-{
-    // However it was minimised (its button, closing without a tray, the task bar), a second start brings the
-    // window back as it does a hidden one.
-    if (watched == m_window && event->type() == QEvent::WindowStateChange && m_window->isMinimized()
-        && !m_showPoll.isActive())
-        watchForShowRequests();
-    return false;
-}
-
-void WindowTray::pollShowRequest()
-{
-    // Back on the screen by other means (the tray, the task bar): there is nothing left to wait for.
-    if (!m_window->isHidden() && !m_window->isMinimized()) {
-        m_showPoll.stop();
-        return;
-    }
-    if (m_showRequests && SingleInstance::isShowRequested(m_showRequests)) {
-        m_showPoll.stop();
+    // However it was put away (the tray, its minimise button, closing without a tray, the task bar), the window
+    // comes back; one on the screen comes to the front.
+    if (m_window->isHidden() || m_window->isMinimized())
         m_window->showNormal();
-        m_window->raise();
-        m_window->activateWindow();
-    }
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void WindowTray::bringBack()
@@ -92,7 +63,6 @@ void WindowTray::bringBack()
 
 void WindowTray::quit()
 {
-    m_showPoll.stop();
     m_window->hide();
     QCoreApplication::exit(0);
 }

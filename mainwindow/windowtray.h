@@ -2,26 +2,24 @@
 
 #include <QObject>
 #include <QSystemTrayIcon>
-#include <QTimer>
 
-class QSharedMemory;
 class QWidget;
+class SingleInstance;
 
 // The window's tray icon and its menu, and the way back for a window put away: closing hides the window to
-// the tray (or minimises it where the desktop has no tray), and while it is hidden or minimised a later start
-// of the program asks for it back through the single-instance segment.
+// the tray (or minimises it where the desktop has no tray), and a later start of the program asks for it back
+// through the single instance.
 class WindowTray final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WindowTray)
 public:
-    WindowTray(QWidget *window, QSharedMemory *showRequests);
+    // showRequests may be null: then only the tray brings the window back.
+    WindowTray(QWidget *window, SingleInstance *showRequests);
     ~WindowTray() override;
 
     // Hides the window to the tray, or minimises it with no tray to bring it back from.
     void putAway();
-    // While the window is away, the show-request byte is read this often.
-    void setShowPollInterval(int milliseconds) { m_showPoll.setInterval(milliseconds); }
     QSystemTrayIcon *icon() { return &m_icon; }
 
 signals:
@@ -29,17 +27,11 @@ signals:
     void helpRequested();
     void downloadsRequested();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void watchForShowRequests();
-    void pollShowRequest();
+    void showOnRequest();
     void bringBack();
     void quit();
 
     QWidget *m_window;
-    QSharedMemory *m_showRequests;
     QSystemTrayIcon m_icon;
-    QTimer m_showPoll;
 };

@@ -1,7 +1,9 @@
 #include "singleinstance.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
@@ -30,23 +32,6 @@ class TestSingleInstance : public QObject
     Q_OBJECT
     const QString m_baseKey = "VerdoTest-" + QUuid::createUuid().toString(QUuid::Id128).left(8);
 
-    QString startAndRead(QProcess &process)
-    {
-        process.start(PROBE_PATH, {m_baseKey});
-        if (!process.waitForStarted() || !process.waitForReadyRead(10000))
-            return {};
-        return QString::fromLatin1(process.readLine()).trimmed();
-    }
-
-    char segmentByte()
-    {
-        QSharedMemory segment;
-        segment.setNativeKey(SingleInstance(m_baseKey).segmentKeyFile());
-        if (!segment.attach(QSharedMemory::ReadOnly))
-            return 'x';
-        return static_cast<const char *>(segment.constData())[0];
-    }
-
     // Runs the probe as the given user (the test's own when 0) in the given environment.
     static void startProbe(QProcess &process, uint uid, const QStringList &arguments,
                            const QProcessEnvironment &environment)
@@ -60,11 +45,37 @@ class TestSingleInstance : public QObject
                           QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", PROBE_PATH} + arguments);
         }
     }
-    static QString firstLine(QProcess &process)
+    // The probe's next line of output; empty when none comes.
+    static QString nextLine(QProcess &process)
     {
-        if (!process.waitForStarted() || !process.waitForReadyRead(10000))
+        if (!process.waitForStarted())
             return {};
+        while (!process.canReadLine()) {
+            if (!process.waitForReadyRead(10000))
+                return {};
+        }
         return QString::fromLatin1(process.readLine()).trimmed();
+    }
+    // Lets a first copy end and returns what it logged.
+    static QByteArray endAndReadErrors(QProcess &process)
+    {
+        process.closeWriteChannel();
+        if (!process.waitForFinished(5000))
+            return "did not end";
+        return process.readAllStandardError();
+    }
+    // A home of its own and no XDG_RUNTIME_DIR: the lock and the socket go to the home's cache folder.
+    static QProcessEnvironment withHome(const QString &home)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home);
+        environment.remove("XDG_CACHE_HOME");
+        environment.remove("XDG_RUNTIME_DIR");
+        return environment;
+    }
+    QString runtimeFile(const QString &home, const QString &suffix) const
+    {
+        return home + "/.cache/VerdoClientAcc-runtime/" + SingleInstance::perUserKey(m_baseKey, ::getuid()) + suffix;
     }
 
 private slots:
@@ -73,8 +84,7 @@ private slots:
         QTest::addColumn<QString>("attack");
         QTest::addColumn<bool>("showRequestsLost");
         QTest::newRow("runtime folder and lock file taken (no XDG_RUNTIME_DIR)") << "lock" << false;
-        QTest::newRow("shared segment taken") << "segment" << false;
-        QTest::newRow("segment's semaphore held at 0") << "semaphore" << false;
+        QTest::newRow("socket name taken in the shared temporary folder") << "socket" << false;
         QTest::newRow("no private folder to be had") << "home" << true;
     }
     void otherUsersCannotLockThisUserOut()
@@ -83,21 +93,17 @@ private slots:
         QFETCH(bool, showRequestsLost);
         if (::geteuid() != 0)
             QSKIP("changing owners and users needs root");
-        // A temporary folder shared by all users, as /tmp is, but private to this test; on its own file system,
-        // so that the segment keys made from its files do not meet segments other programs left in /tmp.
-        QTemporaryDir shared(QDir("/dev/shm").exists() ? "/dev/shm/verdo-test-XXXXXX" : QString());
+        // A temporary folder shared by all users, as /tmp is, but private to this test.
+        QTemporaryDir shared;
         QVERIFY(::chmod(QFile::encodeName(shared.path()).constData(), 01777) == 0);
         QTemporaryDir home;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment environment = withHome(home.path());
         environment.insert("TMPDIR", shared.path());
-        environment.insert("HOME", home.path());
-        environment.remove("XDG_CACHE_HOME");
-        environment.remove("XDG_RUNTIME_DIR");
 
         uint victim = 0;
         QProcess attacker;
         if (attack == "lock") {
-            // The other user made the runtime folder Qt falls back to, and a lock file where it used to go next.
+            // The other user made the runtime folder Qt falls back to, and a lock file where it used to go.
             const QString runtime = shared.filePath("runtime-root");
             QVERIFY(QDir().mkdir(runtime));
             giveTo(runtime, attackerUid, ownerOnly);
@@ -109,68 +115,122 @@ private slots:
             victim = victimUid;
             giveTo(home.path(), attackerUid, ownerOnly | QFile::ReadOther | QFile::ExeOther);
         } else {
-            // The victim has a runtime folder of its own; the other user owns the segment, or the semaphore a
-            // segment locks with, under the key the victim's used to be.
+            // The victim has a runtime folder of its own; the other user listens where a socket under the
+            // victim's key would go by Qt's default, the shared temporary folder.
             victim = victimUid;
             giveTo(home.path(), victim, ownerOnly);
             environment.insert("XDG_RUNTIME_DIR", home.path());
-            startProbe(attacker, attackerUid, {"--hold-" + attack, SingleInstance::perUserKey(m_baseKey, victim)},
+            startProbe(attacker, attackerUid, {"--hold-socket", SingleInstance::perUserKey(m_baseKey, victim)},
                        environment);
         }
         if (attacker.state() != QProcess::NotRunning)
-            QCOMPARE(firstLine(attacker), QString("holding"));
+            QCOMPARE(nextLine(attacker), QString("holding"));
 
         QProcess client;
         startProbe(client, victim, {m_baseKey}, environment);
-        QCOMPARE(firstLine(client), QString("first"));
-        // A second start ends at once, or, with no lock to tell, starts as well.
+        QCOMPARE(nextLine(client), QString("first"));
+        // A second start ends at once and brings the first one's window back, or, with no lock to tell,
+        // starts as well.
         QProcess second;
         startProbe(second, victim, {m_baseKey}, environment);
-        QCOMPARE(firstLine(second), QString(showRequestsLost ? "first" : "another"));
-        second.closeWriteChannel();
-        QVERIFY(second.waitForFinished(5000));
-        client.closeWriteChannel();
-        QVERIFY(client.waitForFinished(5000));
-        const QByteArray clientErrors = client.readAllStandardError();
-        QVERIFY2(clientErrors.contains("show requests may not reach this copy") == showRequestsLost, clientErrors.constData());
+        QCOMPARE(nextLine(second), QString(showRequestsLost ? "first" : "another"));
+        if (!showRequestsLost)
+            QCOMPARE(nextLine(client), QString("show requested"));
+        endAndReadErrors(second);
+        const QByteArray clientErrors = endAndReadErrors(client);
+        QVERIFY2(clientErrors.contains("show requests may not reach this copy") == showRequestsLost,
+                 clientErrors.constData());
         attacker.closeWriteChannel();
         QVERIFY(attacker.state() == QProcess::NotRunning || attacker.waitForFinished(5000));
     }
 
     void secondStartSignalsAndEnds()
     {
+        QTemporaryDir home;
+        const QProcessEnvironment environment = withHome(home.path());
         QProcess first;
-        QCOMPARE(startAndRead(first), QString("first"));
-        QCOMPARE(segmentByte(), '\0');
+        startProbe(first, 0, {m_baseKey}, environment);
+        QCOMPARE(nextLine(first), QString("first"));
 
         QProcess second;
-        QCOMPARE(startAndRead(second), QString("another"));
+        startProbe(second, 0, {m_baseKey}, environment);
+        QCOMPARE(nextLine(second), QString("another"));
         QVERIFY(second.waitForFinished(5000));
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(segmentByte(), '1');
+        QCOMPARE(nextLine(first), QString("show requested"));
         QCOMPARE(first.state(), QProcess::Running);
 
-        first.kill(); // SIGKILL: the segment and the lock file stay behind
+        first.kill(); // SIGKILL: the socket file and the lock file stay behind
         QVERIFY(first.waitForFinished(5000));
+        QVERIFY(QFile::exists(runtimeFile(home.path(), ".socket")));
+        QVERIFY(QFile::exists(runtimeFile(home.path(), ".lock")));
 
         QProcess third;
-        QCOMPARE(startAndRead(third), QString("first"));
-        QCOMPARE(segmentByte(), '\0');
-        third.kill();
-        third.waitForFinished(5000);
+        startProbe(third, 0, {m_baseKey}, environment);
+        QCOMPARE(nextLine(third), QString("first"));
+        QProcess fourth;
+        startProbe(fourth, 0, {m_baseKey}, environment);
+        QCOMPARE(nextLine(fourth), QString("another"));
+        QVERIFY(fourth.waitForFinished(5000));
+        QCOMPARE(nextLine(third), QString("show requested"));
+        const QByteArray thirdErrors = endAndReadErrors(third);
+        QVERIFY2(thirdErrors.isEmpty(), thirdErrors.constData());
     }
 
-    void showRequestIsOneByteSetAndCleared()
+    void deadCopysLockOnAFullDiskStillStarts_data()
     {
-        QSharedMemory segment(m_baseKey + "-byte");
-        QVERIFY(segment.create(1));
-        QVERIFY(!SingleInstance::isShowRequested(&segment)); // as a fresh claim leaves it
-        SingleInstance::requestShow(&segment);
-        QVERIFY(SingleInstance::isShowRequested(&segment));
-        QCOMPARE(static_cast<const char *>(segment.constData())[0], '1');
-        SingleInstance::clearShowRequest(&segment);
-        QVERIFY(!SingleInstance::isShowRequested(&segment));
-        QCOMPARE(static_cast<const char *>(segment.constData())[0], '0');
+        QTest::addColumn<bool>("laterOnFullDisk");
+        QTest::newRow("later start on the full disk") << true;
+        QTest::newRow("later start with space again") << false;
+    }
+    void deadCopysLockOnAFullDiskStillStarts()
+    {
+        QFETCH(bool, laterOnFullDisk);
+        QTemporaryDir home;
+        const QProcessEnvironment environment = withHome(home.path());
+        QProcess crashed;
+        startProbe(crashed, 0, {m_baseKey}, environment);
+        QCOMPARE(nextLine(crashed), QString("first"));
+        crashed.kill();
+        QVERIFY(crashed.waitForFinished(5000));
+
+        // The dead copy's lock cannot be replaced: Qt reports it as held.
+        QProcess client;
+        startProbe(client, 0, {"--full-disk", m_baseKey}, environment);
+        QCOMPARE(nextLine(client), QString("first"));
+        // It still receives show requests, whether the later start can take the lock or not.
+        QProcess later;
+        startProbe(later, 0, laterOnFullDisk ? QStringList{"--full-disk", m_baseKey} : QStringList{m_baseKey},
+                   environment);
+        QCOMPARE(nextLine(later), QString("another"));
+        QVERIFY(later.waitForFinished(5000));
+        QCOMPARE(nextLine(client), QString("show requested"));
+        const QByteArray clientErrors = endAndReadErrors(client);
+        QVERIFY2(clientErrors.contains("the single-instance lock") && clientErrors.contains("cannot be taken (held by")
+                     && !clientErrors.contains("show requests may not reach this copy"),
+                 clientErrors.constData());
+    }
+
+    void otherPeersAreNoShowRequest()
+    {
+        SingleInstance first(m_baseKey + "-request");
+        QCOMPARE(first.claim(), SingleInstance::Outcome::First);
+        QSignalSpy shown(&first, &SingleInstance::showRequested);
+        // A peer that says something else, and one that says nothing and stays, are no request and hold
+        // nothing up.
+        QLocalSocket other;
+        other.connectToServer(first.socketPath());
+        QVERIFY(other.waitForConnected(5000));
+        other.write("hello\n");
+        QVERIFY(other.waitForBytesWritten(5000));
+        QLocalSocket silent;
+        silent.connectToServer(first.socketPath());
+        QVERIFY(silent.waitForConnected(5000));
+
+        QCOMPARE(SingleInstance(m_baseKey + "-request").claim(), SingleInstance::Outcome::AnotherRuns);
+        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE(other.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(shown.count(), 1);
     }
 
     void keysArePerUser()

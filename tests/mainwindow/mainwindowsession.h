@@ -5,12 +5,12 @@
 #include "mainwindow.h"
 #include "pageprobe.h"
 #include "signin.h"
+#include "singleinstance.h"
 #include "verdoservice.h"
 #include "verdowebview.h"
 
 #include <QDir>
 #include <QScreen>
-#include <QSharedMemory>
 #include <QToolButton>
 
 #include <functional>
@@ -23,15 +23,12 @@ struct Session
     explicit Session(const QString &mobile = "13800000000", const std::function<void(SandboxServer &)> &prepare = {},
                      const RetryPolicies &policies = quickPolicies())
         : data(fixture.dataDir())
-        , segment("VerdoTestSegment-" + QString::number(QCoreApplication::applicationPid()))
+        , instance(instanceKey())
     {
         RetryPolicies::set(policies);
         signIn(fixture.server, data, mobile);
-        // System V keys come from a file's inode, so a segment a killed run left behind can hold this key: it
-        // is ours to use then.
-        if (!segment.create(1))
-            segment.attach();
-        data.m_pSharedMemory = &segment;
+        instance.claim();
+        data.m_pSingleInstance = &instance;
         window = std::make_unique<MainWindow>(&data);
         window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
@@ -48,11 +45,10 @@ struct Session
         policies.sessionData = Backoff(100, 2, 400, Backoff::unlimited);
         return policies;
     }
-    // The product's waits, with the retries and the show-request poll made short.
+    // The product's waits, with the retries made short.
     static MainWindow::Timings shortTimings()
     {
         MainWindow::Timings timings;
-        timings.showPollMs = 20;
         timings.handOffIntervalMs = 0;
         return timings;
     }
@@ -61,6 +57,10 @@ struct Session
         service.reset();
         window.reset();
     }
+
+    static QString instanceKey() { return "VerdoTestWindow-" + QString::number(QCoreApplication::applicationPid()); }
+    // What a later start of the program does; true when it reached this session's copy.
+    static bool askToShow() { return SingleInstance(instanceKey()).claim() == SingleInstance::Outcome::AnotherRuns; }
 
     template <typename T> T *find(const char *name) const { return window->findChild<T *>(name); }
     QWidget *view() const { return window->webView(); }
@@ -97,7 +97,7 @@ struct Session
 
     ClientFixture fixture;
     GlobalData data;
-    QSharedMemory segment;
+    SingleInstance instance;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<VerdoService> service;
 };

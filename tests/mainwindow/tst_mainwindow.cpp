@@ -32,7 +32,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSharedMemory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -599,15 +598,16 @@ private slots:
         QVERIFY(tray.isReady());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-        // A request left while the window was visible is forgotten at the next hide.
-        SingleInstance::requestShow(&s.segment);
+        // A request while the window is on the screen leaves nothing behind for the next hide.
+        QSignalSpy requests(&s.instance, &SingleInstance::showRequested);
+        QVERIFY(Session::askToShow());
+        QTRY_COMPARE(requests.count(), 1);
         closeBy(s, way);
         QVERIFY(s.window->isHidden());
-        QVERIFY(!SingleInstance::isShowRequested(&s.segment));
 
-        SingleInstance::requestShow(&s.segment); // what a second start writes
+        QVERIFY(Session::askToShow());
         QTRY_VERIFY(s.window->isVisible());
-        QVERIFY(SingleInstance::isShowRequested(&s.segment));
+        QVERIFY(!s.window->isMinimized());
     }
 
     void withoutATrayClosingMinimises_data()
@@ -623,15 +623,14 @@ private slots:
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-        SingleInstance::requestShow(&s.segment); // left while the window was on the screen: forgotten
+        QSignalSpy requests(&s.instance, &SingleInstance::showRequested);
+        QVERIFY(Session::askToShow());
+        QTRY_COMPARE(requests.count(), 1);
         closeBy(s, way);
         QVERIFY(s.window->isMinimized());
         QVERIFY(!s.window->isHidden());
-        QVERIFY(!SingleInstance::isShowRequested(&s.segment));
-        QTest::qWait(5 * Session::shortTimings().showPollMs);
-        QVERIFY(s.window->isMinimized());
 
-        SingleInstance::requestShow(&s.segment); // what a second start writes
+        QVERIFY(Session::askToShow());
         QTRY_VERIFY(!s.window->isMinimized());
         QVERIFY(s.window->isVisible());
     }
