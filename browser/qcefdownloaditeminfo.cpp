@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
 #include <QWebEngineDownloadRequest>
 
@@ -58,6 +59,13 @@ bool placeWrittenFile(const QString &written, const QString &target)
     return plain && ::rename(from.constData(), QFile::encodeName(target).constData()) == 0;
 }
 
+// The items whose downloads were continued, by download id.
+QHash<quint32, QPointer<QCefDownloadItemInfo>> &resumingItems()
+{
+    static QHash<quint32, QPointer<QCefDownloadItemInfo>> items;
+    return items;
+}
+
 } // namespace
 
 QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent)
@@ -67,6 +75,11 @@ QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, Q
     , m_suggestedFileName(request->suggestedFileName())
 {
     refresh();
+    follow(request);
+}
+
+void QCefDownloadItemInfo::follow(QWebEngineDownloadRequest *request)
+{
     const auto changed = [this] {
         refresh();
         emit updated();
@@ -76,11 +89,33 @@ QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, Q
     connect(request, &QWebEngineDownloadRequest::totalBytesChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::downloadDirectoryChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::downloadFileNameChanged, this, changed);
+    connect(request, &QWebEngineDownloadRequest::interruptReasonChanged, this, changed);
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, changed);
     connect(request, &QObject::destroyed, this, &QCefDownloadItemInfo::requestGone);
+}
+
+bool QCefDownloadItemInfo::takeOverResumed(QWebEngineDownloadRequest *request)
+{
+    const QPointer<QCefDownloadItemInfo> item = resumingItems().value(request->id());
+    if (!item)
+        return false;
+    if (item->m_request != request && item->m_request) {
+        // The earlier request stays with the profile: deleting it would cancel the download it still names.
+        QWebEngineDownloadRequest *earlier = item->m_request;
+        disconnect(earlier, nullptr, item, nullptr);
+        item->m_request = request;
+        item->follow(request);
+        request->setDownloadDirectory(earlier->downloadDirectory());
+        request->setDownloadFileName(earlier->downloadFileName());
+        request->accept();
+    }
+    return true;
 }
 
 QCefDownloadItemInfo::~QCefDownloadItemInfo()
 {
+    if (m_request)
+        resumingItems().remove(m_request->id());
     // The request belongs to the process-wide profile; without its item nobody could ever release it.
     // Deleting a running download cancels it.
     if (m_request) {
@@ -128,6 +163,32 @@ void QCefDownloadItemInfo::Cancel()
         m_request->cancel();
 }
 
+bool QCefDownloadItemInfo::CanResume() const
+{
+    return m_state == 3 && !m_placementFailed && m_request && !m_request->isFinished();
+}
+
+void QCefDownloadItemInfo::Resume()
+{
+    if (!CanResume())
+        return;
+    resumingItems().insert(m_request->id(), this);
+    m_request->resume();
+}
+
+void QCefDownloadItemInfo::Discard()
+{
+    if (m_state != 3 || m_placementFailed || !m_request)
+        return;
+    // Qt WebEngine writes to the chosen name plus ".download" until the download completes; cancelling an
+    // interrupted download only ends it in Qt and leaves that file behind.
+    const QString partial =
+        QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName()) + QStringLiteral(".download");
+    m_request->cancel();
+    if (QFile::exists(partial) && !QFile::remove(partial))
+        qCWarning(lcBrowserLayer).noquote() << "cannot remove the partial download" << partial;
+}
+
 qint64 QCefDownloadItemInfo::GetTotalBytes() const
 {
     return m_totalBytes;
@@ -141,6 +202,11 @@ qint64 QCefDownloadItemInfo::GetReceivedBytes() const
 int QCefDownloadItemInfo::GetState() const
 {
     return m_state;
+}
+
+int QCefDownloadItemInfo::GetInterruptReason() const
+{
+    return m_interruptReason;
 }
 
 void QCefDownloadItemInfo::refresh()
@@ -159,9 +225,14 @@ void QCefDownloadItemInfo::refresh()
             m_placementFailed = true;
             m_path = written;
             m_state = 3;
+            m_interruptReason = QWebEngineDownloadRequest::FileFailed;
             return;
         }
     }
+    m_interruptReason = state == 3 ? m_request->interruptReason() : QWebEngineDownloadRequest::NoReason;
+    if (state == 3 && m_state != 3)
+        qCWarning(lcBrowserLayer).noquote()
+            << "download interrupted:" << m_path << "-" << m_request->interruptReasonString();
     m_state = state;
 }
 

@@ -17,6 +17,11 @@ public:
     explicit QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent = nullptr);
     ~QCefDownloadItemInfo() override;
 
+    // Qt WebEngine announces a continued download again, as a new request under the same id: the item that
+    // continued it takes the request over, into the same file. True for such a request, which is not a new
+    // download.
+    static bool takeOverResumed(QWebEngineDownloadRequest *request);
+
     // Full target path: the one Qt proposes until SetPath chooses another.
     QString GetPath() const;
     // Chooses where to save the file; called during onBeforeDownload it also accepts the download, which
@@ -28,17 +33,27 @@ public:
     QString GetSuggestedFileName() const;
     bool IsInProgress() const;
     void Cancel();
+    // Whether the engine can continue an interrupted download (Resume); it cannot once it has given up.
+    bool CanResume() const;
+    void Resume();
+    // Gives up an interrupted download and removes its partial file. A complete file that could not take its
+    // place is kept.
+    void Discard();
     // Negative while the size is unknown; Qt WebEngine knows it only once the download has been accepted.
     qint64 GetTotalBytes() const;
     qint64 GetReceivedBytes() const;
     // 0 in progress (also while waiting to be accepted), 1 cancelled, 2 completed, 3 interrupted.
     int GetState() const;
+    // Why it was interrupted: a QWebEngineDownloadRequest::DownloadInterruptReason value, FileFailed for a
+    // complete file that could not take its place; 0 otherwise.
+    int GetInterruptReason() const;
 
 signals:
     // Every change of progress, state or path.
     void updated();
 
 private:
+    void follow(QWebEngineDownloadRequest *request);
     void refresh();
     void requestGone();
 
@@ -49,6 +64,7 @@ private:
     // The path SetPath chose; empty until then.
     QString m_target;
     bool m_placementFailed = false;
+    int m_interruptReason = 0;
     qint64 m_totalBytes = -1;
     qint64 m_receivedBytes = 0;
     int m_state = 0;

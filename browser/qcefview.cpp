@@ -415,6 +415,8 @@ void QCefView::reportLoadingState(bool isLoading)
 
 void QCefView::announceDownload(QWebEngineDownloadRequest *request)
 {
+    if (QCefDownloadItemInfo::takeOverResumed(request))
+        return;
     if (request->page() != m_page)
         return;
     onBeforeDownload(new QCefDownloadItemInfo(request, this));

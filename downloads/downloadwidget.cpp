@@ -29,6 +29,7 @@ DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget 
     row->m_cancelButton->setAccessibleName(row->m_cancelButton->toolTip());
     row->m_openFolderAction->setEnabled(false);
     row->m_openButton->hide();
+    row->m_retryButton->hide();
     return row;
 }
 
@@ -44,11 +45,14 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, 
     m_srcUrl->setText(QUrl(download->GetURL(), QUrl::TolerantMode).toDisplayString());
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
-        if (this->download->IsInProgress())
+        if (this->download->IsInProgress()) {
             this->download->Cancel();
-        else
-            emit removeClicked(this);
+            return;
+        }
+        this->download->Discard();
+        emit removeClicked(this);
     });
+    connect(m_retryButton, &QPushButton::clicked, this, [this] { this->download->Resume(); });
 
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(m_openFolderAction);
@@ -66,12 +70,11 @@ void DownloadWidget::updateWidget()
     static const QIcon removeIcon(QStringLiteral(":edit-clear.png"));
 
     const int state = download->GetState();
-    if (const std::optional<DownloadProgress> progress =
-            describeProgress(state, download->GetReceivedBytes(), download->GetTotalBytes(), timeAdded.elapsed())) {
-        m_progressBar->setValue(progress->value);
-        m_progressBar->setEnabled(progress->enabled);
-        m_progressBar->setFormat(progress->format);
-    }
+    const DownloadProgress progress = describeProgress(state, download->GetReceivedBytes(), download->GetTotalBytes(),
+                                                       timeAdded.elapsed(), download->GetInterruptReason());
+    m_progressBar->setValue(progress.value);
+    m_progressBar->setEnabled(progress.enabled);
+    m_progressBar->setFormat(progress.format);
 
     const bool inProgress = state == 0;
     m_cancelButton->setIcon(inProgress ? stopIcon : removeIcon);
@@ -79,9 +82,11 @@ void DownloadWidget::updateWidget()
     m_cancelButton->setAccessibleName(m_cancelButton->toolTip());
     m_openFolderAction->setEnabled(state == 2);
     m_openButton->setVisible(state == 2);
+    m_retryButton->setVisible(download->CanResume());
 
-    // A finished download keeps the figures it ended with, its speed included.
-    if (inProgress)
+    // A finished download keeps the figures it ended with, its speed included. An interrupted one is followed
+    // still: the engine may continue it by itself, and the user can.
+    if (state != 1 && state != 2)
         return;
     disconnect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
     if (state == 2)

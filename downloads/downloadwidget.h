@@ -8,8 +8,8 @@
 class QAction;
 class QCefDownloadItemInfo;
 
-// Displays one ongoing or finished download: file name, source address, progress, a stop/remove button and,
-// once completed, a button that opens the file.
+// Displays one ongoing or finished download: file name, source address, progress, a stop/remove button,
+// once completed a button that opens the file, and once interrupted a button that continues it.
 // The item belongs to the browser view and must outlive the row.
 class DownloadWidget final : public QFrame, public Ui::DownloadWidget
 {

@@ -1,12 +1,14 @@
 #include "pwdloginwidget.h"
 #include "ui_pwdloginwidget.h"
 
+#include "digitsvalidator.h"
 #include "endpoints.h"
 #include "failuretexts.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
 #include "signinconventions.h"
+#include "signininput.h"
 #include "siteaddresses.h"
 #include "startupwindow.h"
 #include "tokenreply.h"
@@ -15,7 +17,6 @@
 
 #include <QDesktopServices>
 #include <QNetworkReply>
-#include <QRegularExpressionValidator>
 
 #include <utility>
 
@@ -32,8 +33,8 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
 {
     ui->setupUi(this);
     ui->labelPwdError->hide();
-    ui->editUserName->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), ui->editUserName));
+    ui->editUserName->setValidator(new DigitsValidator(SignInInput::maxPhoneDigits, ui->editUserName));
+    ui->editPwd->setMaxLength(SignInInput::maxPasswordLength);
 
     connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);
     connect(this, &PwdLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
@@ -78,8 +79,17 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
 
     const QString password = ui->editPwd->text();
     const QString userName = ui->editUserName->text();
-    if (password.isEmpty() || userName.isEmpty()) {
+    if (userName.isEmpty()) {
+        showError(QStringLiteral("手机号不能为空"));
+        return;
+    }
+    if (password.isEmpty()) {
         showError(QStringLiteral("密码不能为空"));
+        return;
+    }
+    // Spaces may belong to a password and are sent as typed; a line break only comes with a paste.
+    if (SignInInput::hasLineBreak(password)) {
+        showError(QStringLiteral("密码不能包含换行"));
         return;
     }
     const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl"));

@@ -1,11 +1,13 @@
 #include "smsloginwidget.h"
 #include "ui_smsloginwidget.h"
 
+#include "digitsvalidator.h"
 #include "endpoints.h"
 #include "failuretexts.h"
 #include "globaldata.h"
 #include "replyvalue.h"
 #include "signinconventions.h"
+#include "signininput.h"
 #include "startupwindow.h"
 #include "tokenreply.h"
 
@@ -13,7 +15,6 @@
 
 #include <QJsonObject>
 #include <QNetworkReply>
-#include <QRegularExpressionValidator>
 #include <QTimerEvent>
 
 SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
@@ -25,8 +26,8 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
     ui->setupUi(this);
     ui->labelLoginError->clear();
     ui->labelLoginError->hide();
-    ui->editPhone->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), ui->editPhone));
+    ui->editPhone->setValidator(new DigitsValidator(SignInInput::maxPhoneDigits, ui->editPhone));
+    ui->editSmsNo->setValidator(new DigitsValidator(SignInInput::maxCodeDigits, ui->editSmsNo));
 
     connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
     connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);

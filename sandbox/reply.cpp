@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,8 +33,15 @@ void stream(HttpExchange *exchange, const Reply &reply)
         exchange->beginChunked(reply.status, headerList(reply));
     auto *timer = new QTimer(exchange);
     auto offset = std::make_shared<qsizetype>(0);
-    QObject::connect(timer, &QTimer::timeout, exchange, [exchange, offset, sized, body = reply.body] {
-        const QByteArray part = body.mid(*offset, streamChunkSize);
+    const qsizetype cut = reply.cutAfterBytes;
+    QObject::connect(timer, &QTimer::timeout, exchange, [exchange, timer, offset, sized, cut, body = reply.body] {
+        if (cut >= 0 && *offset >= cut) {
+            timer->stop();
+            exchange->abort();
+            return;
+        }
+        const QByteArray part =
+            body.mid(*offset, cut >= 0 ? std::min(streamChunkSize, cut - *offset) : streamChunkSize);
         *offset += part.size();
         if (sized)
             exchange->writePart(part);

@@ -20,6 +20,8 @@ struct Reply
     bool streamed = false;
     bool paced = false;
     bool dropConnection = false;
+    // A streamed or paced answer closes the connection once this much of its body is out; negative: never.
+    qsizetype cutAfterBytes = -1;
 
     static Reply json(const QJsonObject &object, int status = 200);
     static Reply html(const QByteArray &page, int status = 200);

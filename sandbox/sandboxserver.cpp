@@ -315,9 +315,11 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, HttpExchange *
     emit requestReceived(request);
 
     int delayMs = d->state.options.replyDelayMs;
+    qsizetype cutAfterBytes = -1;
     std::optional<Reply> reply;
     if (const std::optional<Fault> fault = d->takeFault(request.routePath())) {
         delayMs += fault->delayMs;
+        cutAfterBytes = fault->cutAfterBytes;
         if (fault->dropConnection) {
             reply = Reply();
             reply->dropConnection = true;
@@ -329,6 +331,7 @@ void SandboxServer::handle(const QHttpServerRequest &httpRequest, HttpExchange *
     }
     if (!reply)
         reply = d->route(request);
+    reply->cutAfterBytes = cutAfterBytes;
     qCInfo(lcSandbox).noquote() << request.method << loggedTarget(request) << "->"
                                 << (reply->dropConnection ? QString("dropped") : QString::number(reply->status));
     reply->send(exchange, delayMs);

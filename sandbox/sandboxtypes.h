@@ -27,7 +27,10 @@ struct Fault
     QByteArray contentType = "application/json; charset=utf-8";
     int delayMs = 0;             // waits before answering (on top of the reply delay)
     bool dropConnection = false; // closes the connection without an answer
-    int times = 1;               // requests it applies to; 0 = every request until reset()
+    // Sends the real answer but closes the connection once this much of its body is out, as a network that
+    // fails mid-download; for streamed and paced answers (the downloads). Negative: the whole body.
+    qsizetype cutAfterBytes = -1;
+    int times = 1; // requests it applies to; 0 = every request until reset()
     // Headers of the replacement reply besides Content-Type (WWW-Authenticate, for instance).
     QList<std::pair<QByteArray, QByteArray>> headers;
 
@@ -48,6 +51,12 @@ struct Fault
     {
         Fault fault;
         fault.dropConnection = true;
+        return fault;
+    }
+    static Fault cutAfter(qsizetype bytes)
+    {
+        Fault fault;
+        fault.cutAfterBytes = bytes;
         return fault;
     }
     // A 200 reply whose body is too short to be a picture (fewer than 30 bytes).

@@ -38,6 +38,7 @@ Fault faultFrom(const QJsonObject &object)
         fault.contentType = object.value("contentType").toString().toUtf8();
     fault.delayMs = object.value("delayMs").toInt();
     fault.dropConnection = object.value("drop").toBool();
+    fault.cutAfterBytes = object.value("cutAfter").toInteger(-1);
     fault.times = object.value("times").toInt(1);
     const QJsonObject headers = object.value("headers").toObject();
     for (auto it = headers.begin(); it != headers.end(); ++it)

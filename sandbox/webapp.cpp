@@ -83,6 +83,13 @@ Reply attachment(Reply reply, const QByteArray &fileName)
     return reply.addHeader("Content-Disposition", "attachment; filename=\"" + fileName + "\"");
 }
 
+// A file that never changes, with the tag a file server gives it: a browser keeps the part it has of a broken
+// download and asks to continue it. The whole file is the answer to that too (no ranges here).
+Reply taggedFile(Reply reply, const QByteArray &fileName)
+{
+    return attachment(reply, fileName).addHeader("ETag", "\"" + fileName + "-1\"");
+}
+
 QString periodText(const AccountSet *set)
 {
     return set ? QStringLiteral("%1年%2期").arg(set->year, set->month) : QString();
@@ -152,12 +159,12 @@ std::optional<Reply> WebApp::publicFile(const QString &path)
     if (file != staticFiles.constEnd())
         return Reply::data(file->contentType, PageTemplate::file(file->fileName));
     if (path == sizedDownloadPath) {
-        Reply reply = attachment(Reply::data("application/octet-stream", sizedDownload()), "ledger-2024.dat");
+        Reply reply = taggedFile(Reply::data("application/octet-stream", sizedDownload()), "ledger-2024.dat");
         reply.paced = true;
         return reply;
     }
     if (path == streamedDownloadPath) {
-        Reply reply = attachment(Reply::data("text/csv; charset=utf-8", streamedDownload()), "journal-2024.csv");
+        Reply reply = taggedFile(Reply::data("text/csv; charset=utf-8", streamedDownload()), "journal-2024.csv");
         reply.streamed = true;
         return reply;
     }

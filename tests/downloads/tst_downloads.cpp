@@ -2,9 +2,10 @@
 #include "downloadmanagerwidget.h"
 #include "downloadprogress.h"
 #include "downloadwidget.h"
+#include "fakenotificationserver.h"
+#include "logcapture.h"
 #include "qcefdownloaditeminfo.h"
 #include "qcefview.h"
-#include "fakenotificationserver.h"
 #include "trayhost.h"
 
 #include <QApplication>
@@ -15,14 +16,19 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineDownloadRequest>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,6 +97,8 @@ private slots:
     void sizesReadInBinaryUnitsAndTheLocale();
     void progressTexts_data();
     void progressTexts();
+    void interruptionsInWords_data();
+    void interruptionsInWords();
     void downloadCompletes_data();
     void downloadCompletes();
     void newestOnTopAndRemovingAll();
@@ -104,6 +112,9 @@ private slots:
     void finishedDownloadIsAnnounced_data();
     void finishedDownloadIsAnnounced();
     void withoutNotificationServiceTheTrayAnnounces();
+    void failedDownloadSaysWhy_data();
+    void failedDownloadSaysWhy();
+    void completeFileThatCannotTakeItsPlaceIsKept();
 
 private:
     // Starts a download of the sandbox path and waits until the manager has been asked about it.
@@ -183,30 +194,35 @@ void TestDownloads::progressTexts_data()
     QTest::addColumn<qint64>("received");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<qint64>("elapsedMs");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("reason");
     QTest::addColumn<int>("value");
     QTest::addColumn<bool>("enabled");
     QTest::addColumn<QString>("format");
 
     const qint64 gib = 1073741824;
-    QTest::newRow("333 of 1000 rounds down") << 0 << qint64(333) << qint64(1000) << qint64(1000) << true << 33 << true
+    QTest::newRow("333 of 1000 rounds down") << 0 << qint64(333) << qint64(1000) << qint64(1000) << 0 << 33 << true
                                              << "%p% - 已下载 333 B，共 1,000 B - 333 B/s";
-    QTest::newRow("335 of 1000 rounds half up") << 0 << qint64(335) << qint64(1000) << qint64(500) << true << 34 << true
+    QTest::newRow("335 of 1000 rounds half up") << 0 << qint64(335) << qint64(1000) << qint64(500) << 0 << 34 << true
                                                 << "%p% - 已下载 335 B，共 1,000 B - 670 B/s";
-    QTest::newRow("empty file") << 0 << qint64(0) << qint64(0) << qint64(10) << true << 0 << true
+    QTest::newRow("empty file") << 0 << qint64(0) << qint64(0) << qint64(10) << 0 << 0 << true
                                 << "%p% - 已下载 0 B，共 0 B - 0 B/s";
-    QTest::newRow("over 2 GiB") << 0 << 3 * gib << 5 * gib << qint64(2000) << true << 60 << true
+    QTest::newRow("over 2 GiB") << 0 << 3 * gib << 5 * gib << qint64(2000) << 0 << 60 << true
                                 << "%p% - 已下载 3.00 GiB，共 5.00 GiB - 1.50 GiB/s";
-    QTest::newRow("unknown size, no time yet") << 0 << qint64(1536) << qint64(-1) << qint64(0) << true << 0 << true
-                                               << "大小未知 - 已下载 1.50 KiB - 0 B/s";
-    QTest::newRow("unknown size reported as 0") << 0 << qint64(205 * 1024) << qint64(0) << qint64(1000) << true << 0
+    QTest::newRow("unknown size, no time yet")
+        << 0 << qint64(1536) << qint64(-1) << qint64(0) << 0 << 0 << true << "大小未知 - 已下载 1.50 KiB - 0 B/s";
+    QTest::newRow("unknown size reported as 0") << 0 << qint64(205 * 1024) << qint64(0) << qint64(1000) << 0 << 0
                                                 << true << "大小未知 - 已下载 205.00 KiB - 205.00 KiB/s";
-    QTest::newRow("cancelled") << 1 << qint64(512) << qint64(1000) << qint64(1000) << true << 0 << false
+    QTest::newRow("cancelled") << 1 << qint64(512) << qint64(1000) << qint64(1000) << 0 << 0 << false
                                << "已取消 - 已下载 512 B - 512 B/s";
-    QTest::newRow("completed") << 2 << qint64(1048576) << qint64(1048576) << qint64(500) << true << 100 << false
+    QTest::newRow("completed") << 2 << qint64(1048576) << qint64(1048576) << qint64(500) << 0 << 100 << false
                                << "已完成 - 已下载 1.00 MiB - 2.00 MiB/s";
-    QTest::newRow("interrupted keeps the bar")
-        << 3 << qint64(512) << qint64(1000) << qint64(1000) << false << 0 << false << QString();
+    // An interruption says why, and shows how far it came without a speed: nothing is coming in.
+    QTest::newRow("interrupted, disk full") << 3 << qint64(512) << qint64(1000) << qint64(1000) << 3 << 51 << false
+                                            << "下载失败 - 磁盘空间不足 - 已下载 512 B";
+    QTest::newRow("interrupted, unknown size") << 3 << qint64(1536) << qint64(-1) << qint64(1000) << 20 << 0 << false
+                                               << "下载失败 - 网络错误 - 已下载 1.50 KiB";
+    QTest::newRow("interrupted, no reason given")
+        << 3 << qint64(0) << qint64(1000) << qint64(0) << 0 << 0 << false << "下载失败 - 已下载 0 B";
 }
 
 void TestDownloads::progressTexts()
@@ -215,18 +231,45 @@ void TestDownloads::progressTexts()
     QFETCH(qint64, received);
     QFETCH(qint64, total);
     QFETCH(qint64, elapsedMs);
-    QFETCH(bool, shown);
+    QFETCH(int, reason);
     QFETCH(int, value);
     QFETCH(bool, enabled);
     QFETCH(QString, format);
 
-    const std::optional<DownloadProgress> progress = describeProgress(state, received, total, elapsedMs);
-    QCOMPARE(progress.has_value(), shown);
-    if (!shown)
-        return;
-    QCOMPARE(progress->value, value);
-    QCOMPARE(progress->enabled, enabled);
-    QCOMPARE(progress->format, format);
+    const DownloadProgress progress = describeProgress(state, received, total, elapsedMs, reason);
+    QCOMPARE(progress.value, value);
+    QCOMPARE(progress.enabled, enabled);
+    QCOMPARE(progress.format, format);
+}
+
+void TestDownloads::interruptionsInWords_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("none") << int(QWebEngineDownloadRequest::NoReason) << "";
+    QTest::newRow("disk full") << int(QWebEngineDownloadRequest::FileNoSpace) << "磁盘空间不足";
+    QTest::newRow("no permission") << int(QWebEngineDownloadRequest::FileAccessDenied) << "没有写入权限";
+    QTest::newRow("file failed") << int(QWebEngineDownloadRequest::FileFailed) << "无法写入文件";
+    QTest::newRow("name too long") << int(QWebEngineDownloadRequest::FileNameTooLong) << "无法写入文件";
+    QTest::newRow("file blocked") << int(QWebEngineDownloadRequest::FileBlocked) << "无法写入文件";
+    QTest::newRow("hash mismatch") << int(QWebEngineDownloadRequest::FileHashMismatch) << "无法写入文件";
+    QTest::newRow("network failed") << int(QWebEngineDownloadRequest::NetworkFailed) << "网络错误";
+    QTest::newRow("network timeout") << int(QWebEngineDownloadRequest::NetworkTimeout) << "网络错误";
+    QTest::newRow("invalid request") << int(QWebEngineDownloadRequest::NetworkInvalidRequest) << "网络错误";
+    QTest::newRow("server failed") << int(QWebEngineDownloadRequest::ServerFailed) << "服务器错误";
+    QTest::newRow("forbidden") << int(QWebEngineDownloadRequest::ServerForbidden) << "服务器错误";
+    QTest::newRow("unreachable") << int(QWebEngineDownloadRequest::ServerUnreachable) << "服务器错误";
+    // Chromium's own values that Qt's enumeration leaves out: a short body, and a shutdown.
+    QTest::newRow("content length mismatch") << 38 << "服务器错误";
+    QTest::newRow("cancelled") << int(QWebEngineDownloadRequest::UserCanceled) << "已取消";
+    QTest::newRow("shutdown") << 41 << "已取消";
+}
+
+void TestDownloads::interruptionsInWords()
+{
+    QFETCH(int, reason);
+    QFETCH(QString, text);
+    QCOMPARE(::interruptReasonText(reason), text);
 }
 
 void TestDownloads::downloadCompletes_data()
@@ -282,8 +325,7 @@ void TestDownloads::downloadCompletes()
     for (const QString &text : std::as_const(textsWhileRunning))
         QVERIFY2(!text.contains("，共 0 B"), qPrintable(text));
     if (!sizeKnown)
-        QVERIFY2(textsWhileRunning.constFirst().startsWith("大小未知 - "),
-                 qPrintable(textsWhileRunning.join('\n')));
+        QVERIFY2(textsWhileRunning.constFirst().startsWith("大小未知 - "), qPrintable(textsWhileRunning.join('\n')));
     const qint64 size = fileSize(item->GetPath());
     QVERIFY(size > 1024 * 1024);
     QCOMPARE(item->GetReceivedBytes(), size);
@@ -588,6 +630,124 @@ void TestDownloads::withoutNotificationServiceTheTrayAnnounces()
     QTest::mouseClick(balloon, Qt::LeftButton, {}, QPoint(10, 10));
     QDesktopServices::unsetUrlHandler("file");
     QCOMPARE(opener.opened, QList<QUrl>{QUrl::fromLocalFile(m_saveDir.path())});
+}
+
+void TestDownloads::failedDownloadSaysWhy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("retry"); // else the row is removed
+    QTest::newRow("disk full, retried") << "disk full" << sizedPath << "磁盘空间不足" << true;
+    QTest::newRow("disk full, removed") << "disk full" << sizedPath << "磁盘空间不足" << false;
+    QTest::newRow("connection cut, retried") << "connection cut" << streamedPath << "网络错误" << true;
+    QTest::newRow("connection cut, removed") << "connection cut" << streamedPath << "网络错误" << false;
+}
+
+void TestDownloads::failedDownloadSaysWhy()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    QFETCH(bool, retry);
+    const QString folder = m_saveDir.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    // A filesystem of 1 MiB fills up in the middle of the 3 MB download.
+    const bool ownFilesystem = cause == "disk full";
+    if (ownFilesystem && ::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        QSKIP(qPrintable("cannot mount a small filesystem here: " + QString::fromLocal8Bit(std::strerror(errno))));
+    const auto unmount = qScopeGuard([&] {
+        if (ownFilesystem)
+            ::umount2(mountPoint.constData(), MNT_DETACH);
+    });
+    // The engine continues a broken connection by itself a few times: every attempt is cut.
+    if (!ownFilesystem)
+        m_fixture->server.queueFault(path, [] {
+            Fault fault = Fault::cutAfter(512 * 1024);
+            fault.times = 0;
+            return fault;
+        }());
+    const auto faultsCleared = qScopeGuard([&] { m_fixture->server.clearFaults(); });
+
+    LogCapture log;
+    DownloadManagerWidget manager;
+    manager.chooseSavePath = [&](const QString &proposedPath) {
+        return QDir(folder).filePath(QFileInfo(proposedPath).fileName());
+    };
+    startDownload(manager, path);
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QPointer<DownloadWidget> row = rowsOf(manager).constFirst();
+    const QSignalSpy finished(row, &DownloadWidget::finished);
+
+    QTRY_VERIFY_WITH_TIMEOUT(item->CanResume(), loadTimeout);
+    QCOMPARE(item->GetState(), 3);
+    QVERIFY2(row->m_progressBar->format().startsWith("下载失败 - " + reason + " - 已下载 "),
+             qPrintable(row->m_progressBar->format()));
+    QVERIFY(!row->m_progressBar->isEnabled());
+    QVERIFY(row->m_retryButton->isVisible());
+    QCOMPARE(row->m_retryButton->text(), QString("重试"));
+    QVERIFY(row->m_openButton->isHidden());
+    QCOMPARE(row->m_cancelButton->toolTip(), QString("从列表中移除"));
+    QVERIFY2(!log.linesContaining({"download interrupted: " + item->GetPath()}).isEmpty(),
+             qPrintable(log.lines().join('\n')));
+
+    if (!retry) {
+        // The engine keeps what it has, to continue from there; gone with the row.
+        QCOMPARE(QDir(folder).entryList({"*.download"}, QDir::Files | QDir::Hidden).size(), 1);
+        QTest::mouseClick(row->m_cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(row.isNull());
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        return;
+    }
+
+    // Room again, or a network that works again: "重试" continues against the server.
+    if (ownFilesystem)
+        QCOMPARE(::mount("tmpfs", mountPoint.constData(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, "size=16m"), 0);
+    else
+        m_fixture->server.clearFaults();
+    const qsizetype requestsBefore = m_fixture->server.requestsTo(path).size();
+    const qsizetype itemsBefore = m_view->items.size();
+    QTest::mouseClick(row->m_retryButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
+    QCOMPARE(m_fixture->server.requestsTo(path).size(), requestsBefore + 1);
+    // The same download in the same row: no second "Save as", no second row.
+    QCOMPARE(m_view->items.size(), itemsBefore);
+    QCOMPARE(rowsOf(manager), QList<DownloadWidget *>{row});
+    QCOMPARE(item->GetPath(), QDir(folder).filePath(QFileInfo(path).fileName()));
+    QCOMPARE(fileSize(item->GetPath()), item->GetReceivedBytes());
+    QVERIFY(fileSize(item->GetPath()) > 1024 * 1024);
+    QVERIFY2(row->m_progressBar->format().startsWith("已完成 - "), qPrintable(row->m_progressBar->format()));
+    QVERIFY(row->m_retryButton->isHidden());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(path).fileName()});
+}
+
+// The file came whole but something in the way kept it from its name: it stays under the name it was written
+// to, for the user to find, and nothing continues or removes it.
+void TestDownloads::completeFileThatCannotTakeItsPlaceIsKept()
+{
+    const QDir folder(m_saveDir.filePath("blocked"));
+    QVERIFY(folder.mkpath("taken.txt/inside"));
+    LogCapture log;
+    DownloadManagerWidget manager;
+    manager.chooseSavePath = [&](const QString &) { return folder.filePath("taken.txt"); };
+    startDownload(manager, "/downloads/named?name=taken.txt");
+    QCefDownloadItemInfo *item = m_view->items.constLast();
+    QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 3, loadTimeout);
+    const QString written = item->GetPath();
+    QVERIFY(written != folder.filePath("taken.txt"));
+
+    QPointer<DownloadWidget> row = rowsOf(manager).constFirst();
+    QCOMPARE(row->m_progressBar->format(), QString("下载失败 - 无法写入文件 - 已下载 5 B"));
+    QVERIFY(row->m_retryButton->isHidden());
+    QVERIFY(!log.linesContaining({"download cannot replace"}).isEmpty());
+    QTest::mouseClick(row->m_cancelButton, Qt::LeftButton);
+    QTRY_VERIFY(row.isNull());
+    QFile kept(written);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("named"));
 }
 
 QTEST_MAIN(TestDownloads)

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QJsonDocument>
@@ -68,6 +69,13 @@ class TestLogin : public QObject
     {
         QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
         QTest::keyClicks(child<QLineEdit>(page, "editPwd"), password);
+    }
+    // Puts the text on the clipboard and pastes it into the field with Ctrl+V, as a user does.
+    static void paste(QLineEdit *field, const QString &text)
+    {
+        QGuiApplication::clipboard()->setText(text);
+        field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     }
     // The secrets of a sign-in: none may reach the log.
     static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
@@ -161,7 +169,7 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QByteArray>("faultBody");
         QTest::newRow("empty user name") << ""
-                                         << "demo123" << 0 << "密码不能为空" << QByteArray();
+                                         << "demo123" << 0 << "手机号不能为空" << QByteArray();
         QTest::newRow("empty password") << "13800000000"
                                         << "" << 0 << "密码不能为空" << QByteArray();
         QTest::newRow("wrong password (400)") << "13800000000"
@@ -230,6 +238,103 @@ private slots:
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), sent ? 1 : 0);
         QCOMPARE(failureLogged(), sent);
         QCOMPARE(log.linesContaining(secretsOf(data, fixture, password)), QStringList());
+    }
+
+    // A number copied from a message or a contact card comes with spaces, dashes and a line break: the field
+    // keeps its digits and the sign-in sends them.
+    void pastedPhoneNumberIsCleaned_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("password page") << "btnPwdMode"
+                                       << "138 0000-0000\n";
+        QTest::newRow("password page, CR LF and a tab") << "btnPwdMode"
+                                                        << "\t138-0000-0000\r\n";
+        QTest::newRow("SMS page") << "btnSmsMode"
+                                  << " 138 0000 0000\n";
+        QTest::newRow("SMS page, full-width space and an en dash")
+            << "btnSmsMode" << QString::fromUtf8("138\u30000000\u20130000");
+    }
+    void pastedPhoneNumberIsCleaned()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, pasted);
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        QVERIFY(showActive(dialog));
+        click(&dialog, mode.toLatin1().constData());
+        const bool passwordPage = mode == "btnPwdMode";
+        QWidget *page = passwordPage ? static_cast<QWidget *>(dialog.findChild<PwdLoginWidget *>())
+                                     : dialog.findChild<SmsLoginWidget *>();
+        auto *phone = child<QLineEdit>(page, passwordPage ? "editUserName" : "editPhone");
+        paste(phone, pasted);
+        QCOMPARE(phone->text(), QString("13800000000"));
+        // Eleven digits are a whole number: a twelfth is not taken, nor a page of digits.
+        QTest::keyClicks(phone, "5");
+        paste(phone, QString(10000, u'1'));
+        QCOMPARE(phone->text(), QString("13800000000"));
+
+        if (passwordPage) {
+            auto *password = child<QLineEdit>(page, "editPwd");
+            paste(password, QString(10000, u'x'));
+            QCOMPARE(password->text(), QString(64, u'x'));
+            password->clear();
+            QTest::keyClicks(password, "demo123");
+            click(page, "btnPwdLogin");
+            QTRY_VERIFY(data.m_bIsLogin);
+            QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").last().formFields().value("username"),
+                     QString("13800000000"));
+            return;
+        }
+        click(page, "btnSendSms");
+        QTRY_VERIFY(!fixture.server.lastSmsCode().isEmpty());
+        QCOMPARE(fixture.server.requestsTo("/v2/api/register").last().formFields().value("Mobile"),
+                 QString("13800000000"));
+        // The code, pasted from the message as "123 456" with its line break.
+        const QString sent = fixture.server.lastSmsCode();
+        auto *code = child<QLineEdit>(page, "editSmsNo");
+        paste(code, sent.left(3) + " " + sent.mid(3) + "\r\n");
+        QCOMPARE(code->text(), sent);
+        QTest::keyClicks(code, "7");
+        QCOMPARE(code->text(), sent);
+        click(page, "btnSmsLogin");
+        QTRY_VERIFY(data.m_bIsLogin);
+        const QHash<QString, QString> signIn =
+            fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
+        QCOMPARE(signIn.value("Mobile"), QString("13800000000"));
+        QCOMPARE(signIn.value("VerifyCode"), sent);
+    }
+
+    // A password is sent as typed, spaces and all; a line break can only have come with a paste, and the
+    // user is told instead of the service refusing it.
+    void pastedPasswordWithALineBreakIsNotSent()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        QVERIFY(showActive(dialog));
+        click(&dialog, "btnPwdMode");
+        auto *page = dialog.findChild<PwdLoginWidget *>();
+        QTest::keyClicks(child<QLineEdit>(page, "editUserName"), "13800000000");
+        auto *password = child<QLineEdit>(page, "editPwd");
+        paste(password, "demo123\n");
+        QVERIFY2(password->text().contains(u'\n'), qPrintable(password->text()));
+        click(page, "btnPwdLogin");
+        auto *error = child<QLabel>(page, "labelPwdError");
+        QCOMPARE(error->text(), QString("密码不能包含换行"));
+        QVERIFY(error->isVisible());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(error->text(), QString("密码不能包含换行"));
+        QVERIFY(!data.m_bIsLogin);
+        // Typed again, it signs in: the one request the service saw is this one.
+        password->clear();
+        QTest::keyClicks(password, "demo123");
+        click(page, "btnPwdLogin");
+        QTRY_VERIFY(data.m_bIsLogin);
+        const QList<ReceivedRequest> grants = fixture.server.requestsTo("/v2/oauth/token");
+        QCOMPARE(grants.size(), 1);
+        QCOMPARE(grants.constFirst().formFields().value("password"), QString("demo123"));
     }
 
     void certificateErrorsFailTheSignIn()
