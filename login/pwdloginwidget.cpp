@@ -1,7 +1,7 @@
 #include "pwdloginwidget.h"
 #include "ui_pwdloginwidget.h"
 
-#include "digitsvalidator.h"
+#include "pastedfieldvalidator.h"
 #include "endpoints.h"
 #include "failuretexts.h"
 #include "globaldata.h"
@@ -33,7 +33,8 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
 {
     ui->setupUi(this);
     ui->labelPwdError->hide();
-    ui->editUserName->setValidator(new DigitsValidator(SignInInput::maxPhoneDigits, ui->editUserName));
+    ui->editUserName->setValidator(new PastedFieldValidator(SignInInput::maxPhoneDigits,
+                                                            PastedFieldValidator::Characters::Digits, ui->editUserName));
     ui->editPwd->setMaxLength(SignInInput::maxPasswordLength);
 
     connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);

@@ -6,9 +6,9 @@
 // the end) come out as their digits, and no field takes a page of text.
 namespace SignInInput {
 
-// The service's mobile numbers have 11 digits, its SMS codes 6.
+// The service's mobile numbers have 11 digits; an SMS code is short, whatever its characters.
 inline constexpr int maxPhoneDigits = 11;
-inline constexpr int maxCodeDigits = 6;
+inline constexpr int maxCodeLength = 16;
 inline constexpr int maxPasswordLength = 64;
 
 // The text without spaces (of any width, line breaks and tabs included) and dashes. cursor, when given, is

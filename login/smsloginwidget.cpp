@@ -1,7 +1,7 @@
 #include "smsloginwidget.h"
 #include "ui_smsloginwidget.h"
 
-#include "digitsvalidator.h"
+#include "pastedfieldvalidator.h"
 #include "endpoints.h"
 #include "failuretexts.h"
 #include "globaldata.h"
@@ -26,8 +26,10 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
     ui->setupUi(this);
     ui->labelLoginError->clear();
     ui->labelLoginError->hide();
-    ui->editPhone->setValidator(new DigitsValidator(SignInInput::maxPhoneDigits, ui->editPhone));
-    ui->editSmsNo->setValidator(new DigitsValidator(SignInInput::maxCodeDigits, ui->editSmsNo));
+    ui->editPhone->setValidator(new PastedFieldValidator(SignInInput::maxPhoneDigits,
+                                                         PastedFieldValidator::Characters::Digits, ui->editPhone));
+    ui->editSmsNo->setValidator(new PastedFieldValidator(SignInInput::maxCodeLength,
+                                                         PastedFieldValidator::Characters::Any, ui->editSmsNo));
 
     connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
     connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);

@@ -11,7 +11,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("plain") << "演示公司账套" << "演示公司账套";
+        QTest::newRow("plain") << "演示公司账套"
+                               << "演示公司账套";
         QTest::newRow("right-to-left override") << QString::fromUtf8("账套\u202Exslx.exe") << "账套xslx.exe";
         QTest::newRow("every embedding and override")
             << QString::fromUtf8("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef") << "abcdef";
