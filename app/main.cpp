@@ -10,6 +10,7 @@
 #include "stallmeter.h"
 #include "startuptrace.h"
 #include "startupwindow.h"
+#include "terminationsignals.h"
 
 #include <QApplication>
 
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("VerdoClientAcc"));
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
     Startup::installQtTranslations(app);
+    quitOnTerminationSignals(app);
 
     SingleInstance instance;
     if (instance.claim() != SingleInstance::Outcome::First)

@@ -6,12 +6,33 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTranslator>
 
 #include "buildconfig.h"
+
+namespace {
+
+// The file dialog's words for what is not a file, which Qt's Chinese catalogue lacks.
+class FileKindTexts final : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        static const QHash<QByteArray, QString> texts{{"Drive", QStringLiteral("驱动器")},
+                                                      {"Folder", QStringLiteral("文件夹")},
+                                                      {"Shortcut", QStringLiteral("快捷方式")},
+                                                      {"Unknown", QStringLiteral("未知")}};
+        return qstrcmp(context, "QAbstractFileIconProvider") == 0 ? texts.value(sourceText) : QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
 
 namespace Startup {
 
@@ -80,6 +101,9 @@ QString readProgramVersion()
 
 bool installQtTranslations(QCoreApplication &application)
 {
+    // Whatever the desktop's locale (C, English), the program's numbers, dates and file kinds are Chinese too.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QCoreApplication::installTranslator(new FileKindTexts(&application));
     bool installed = true;
     // "qt" holds the base libraries' texts, "qtwebengine" the browser's (its page context menu).
     for (const QString catalog : {QStringLiteral("qt"), QStringLiteral("qtwebengine")}) {

@@ -44,8 +44,9 @@ void startUpdater(const QString &path);
 // The program version compiled in by the build; empty when the build sets none.
 QString readProgramVersion();
 
-// Installs Qt's own Chinese texts (standard dialogs, buttons, shortcuts), since the whole program speaks
-// Chinese. False when they are not installed (Debian: qt6-translations-l10n); the English texts stay then.
+// Installs Qt's own Chinese texts (standard dialogs, buttons, shortcuts) and makes Chinese the default locale,
+// since the whole program speaks Chinese. False when Qt's texts are not installed (Debian:
+// qt6-translations-l10n); the English texts stay then.
 bool installQtTranslations(QCoreApplication &application);
 
 // The options the program answers itself. --help and --version print and end the process before any window

@@ -2,12 +2,47 @@
 
 #include "screenfit.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
+namespace {
+
+// An X11 window manager frames a window only after it is shown: until then its frame is its bare size, and a
+// window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known.
+class FitWhenFramed final : public QObject
+{
+public:
+    explicit FitWhenFramed(QWidget *window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *window = static_cast<QWidget *>(watched);
+        const bool framed = (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                            && window->frameGeometry() != window->geometry();
+        if (framed || event->type() == QEvent::Hide) {
+            window->removeEventFilter(this);
+            deleteLater();
+        }
+        if (framed)
+            keepOnScreen(window);
+        return false;
+    }
+};
+
+} // namespace
+
 void keepOnScreen(QWidget *window)
 {
+    // Called as the window shows; the watch ends as it hides.
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint) && window->frameGeometry() == window->geometry())
+        new FitWhenFramed(window);
     // The screen under the window's middle: a window placed past every screen's edge belongs to none.
     const QRect frame = window->frameGeometry();
     QScreen *screen = QGuiApplication::screenAt(frame.center());
@@ -21,4 +56,20 @@ void keepOnScreen(QWidget *window)
     if (fitted.size() != frame.size())
         window->resize(window->size() - (frame.size() - fitted.size()));
     window->move(fitted.topLeft());
+}
+
+QSize minimumOnScreen(QSize formMinimum, QSize available)
+{
+    if (available.isEmpty())
+        return formMinimum;
+    return formMinimum.boundedTo(available);
+}
+
+void fitMinimumIntoScreen(QWidget *window, QSize formMinimum)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QSize frame = window->frameGeometry().size() - window->size();
+    window->setMinimumSize(minimumOnScreen(formMinimum, screen->availableGeometry().size() - frame));
 }

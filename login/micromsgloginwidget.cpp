@@ -217,7 +217,7 @@ void MicroMsgLoginWidget::RequestFinished(QNetworkReply *reply)
     if (result.reportsError())
         qCDebug(lcLogin).noquote() << "请求失败。" << result.errorText;
     if (result.status == 400)
-        qCDebug(lcLogin) << "400 faild.";
+        qCDebug(lcLogin) << "400 failed.";
     else if (result.status == 302)
         qCDebug(lcLogin).noquote() << result.redirectTarget.toString();
     if (!kind || isStale(*kind, reply))

@@ -14,6 +14,8 @@
 #include <QKeyEvent>
 #include <QUrl>
 
+#include <algorithm>
+
 StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
     : QDialog(parent)
     , m_pGlobalData(globalData)
@@ -22,6 +24,11 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
     ui->setupUi(this);
     checkOnlyModeButton(0);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // At scale 2 a small screen has less room than the form: the dialog and its two columns fit it.
+    fitMinimumIntoScreen(this, minimumSize());
+    const QMargins margins = layout()->contentsMargins();
+    for (QWidget *column : {ui->widgetLeft, ui->widgetRight})
+        column->setMinimumHeight(std::min(column->minimumHeight(), minimumHeight() - margins.top() - margins.bottom()));
     ui->widgetTitle->installEventFilter(this);
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);

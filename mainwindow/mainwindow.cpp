@@ -19,8 +19,9 @@
 #include "titlestrip.h"
 #include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
-#include "verdowebview.h"
 #include "savedplacement.h"
+#include "verdowebview.h"
+#include "windowplacement.h"
 #include "windowtray.h"
 
 #include <QCloseEvent>
@@ -66,6 +67,8 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     createWebView();
     createParts();
     wireToolButtons();
+    // At scale 2 a small screen has less room than the form's minimum: the window and its title strip fit.
+    fitMinimumIntoScreen(this, minimumSize());
     m_placement = new SavedPlacement(this, AppPaths::stateDir() + QStringLiteral("/mainwindow.ini"));
     m_placement->restore();
 }
@@ -122,9 +125,11 @@ void MainWindow::createParts()
     m_menus = new SessionMenus(this, {ui->btnUserName, ui->labelHead, ui->btnSet}, m_data, m_mainDomainUrl);
     connect(m_menus, &SessionMenus::pageRequested, m_navigation, &PageNavigation::openTab);
     connect(m_menus, &SessionMenus::signOutRequested, this, &MainWindow::signOut);
+    connect(m_menus, &SessionMenus::quitRequested, m_tray, &WindowTray::quit);
 
     new PageTools(this, m_view, m_data, &m_view->downloads().notifier);
-    new PageNotifications(this, m_siteHosts, &m_view->downloads().notifier);
+    connect(new PageNotifications(this, m_siteHosts, &m_view->downloads().notifier), &PageNotifications::windowWanted,
+            m_tray, &WindowTray::bringBack);
 
     // Above the page, under the title strip and its line.
     m_connecting = new ConnectingNotice(this);
@@ -187,8 +192,10 @@ void MainWindow::setTimings(const Timings &timings)
 
 // The view takes the space the window leaves beside the left column and under the title strip, frame
 // included, and may grow to twice that; a larger minimum would push the page's right side out of the window.
-void MainWindow::fitViewTo(QSize windowSize)
+// A window larger than the screen's room is never asked of the view.
+void MainWindow::fitViewTo(QSize size)
 {
+    const QSize windowSize = size.boundedTo(screen()->availableGeometry().size());
     const QMargins frame = ui->horizontalLayout_2->contentsMargins();
     const QSize space(windowSize.width() - frame.left() - frame.right() - ui->leftWidget->minimumWidth(),
                       windowSize.height() - frame.top() - frame.bottom() - ui->widgetTitle->minimumHeight()

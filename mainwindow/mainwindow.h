@@ -78,7 +78,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     // The window manager's close (Alt+F4) puts the window away as the title strip's close button does; the
-    // tray menu's "退出" ends the program.
+    // tray menu's and the user menu's "退出" end the program.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -15,19 +15,16 @@ PageNotifications::PageNotifications(QWidget *window, const SiteHosts &hosts, Do
     : QObject(window)
 {
     QCefSetting::setNotificationPresenter(
-        [window = QPointer<QWidget>(window), hosts, notifier](std::unique_ptr<QWebEngineNotification> page) {
-            if (!window || !hosts.isService(page->origin())) {
+        [self = QPointer<PageNotifications>(this), hosts, notifier](std::unique_ptr<QWebEngineNotification> page) {
+            if (!self || !hosts.isService(page->origin())) {
                 qCInfo(lcMainWindow).noquote() << "notification of another site dropped:" << page->origin().host();
                 return;
             }
             // Kept until the desktop forgets the notice: the page hears of the click through it.
             const std::shared_ptr<QWebEngineNotification> shown(page.release());
-            notifier->notify(shown->title(), shown->message(), QStringLiteral("打开"), [window, shown] {
-                if (window) {
-                    window->showNormal();
-                    window->raise();
-                    window->activateWindow();
-                }
+            notifier->notify(shown->title(), shown->message(), QStringLiteral("打开"), [self, shown] {
+                if (self)
+                    emit self->windowWanted();
                 shown->click();
             });
             shown->show();

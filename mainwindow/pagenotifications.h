@@ -16,4 +16,8 @@ class PageNotifications final : public QObject
 public:
     PageNotifications(QWidget *window, const SiteHosts &hosts, DownloadNotifier *notifier);
     ~PageNotifications() override;
+
+signals:
+    // A notice was clicked: the window comes back before the page hears of it.
+    void windowWanted();
 };

@@ -3,6 +3,7 @@
 #include "logging.h"
 #include "screenfit.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,12 +11,17 @@
 #include <QWidget>
 
 static const QString geometryKey = QStringLiteral("geometry");
+constexpr int settleMs = 500;
 
 SavedPlacement::SavedPlacement(QWidget *window, const QString &filePath)
     : QObject(window)
     , m_window(window)
     , m_filePath(filePath)
 {
+    m_saveLater.setSingleShot(true);
+    m_saveLater.setInterval(settleMs);
+    connect(&m_saveLater, &QTimer::timeout, this, &SavedPlacement::save);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SavedPlacement::save);
     window->installEventFilter(this);
 }
 
@@ -47,7 +53,22 @@ void SavedPlacement::save() const
 
 bool SavedPlacement::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Hide)
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Hide:
+        m_saveLater.stop();
         save();
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        // Only what the window does on the screen: a placement restored before the first show is saved already.
+        if (m_window->isVisible())
+            m_saveLater.start();
+        break;
+    default:
+        break;
+    }
     return false;
 }

@@ -3,11 +3,13 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 
 class QWidget;
 
 // Keeps the window's size, position and maximised state across runs, in a state file of the program's own:
-// saved whenever the window leaves the screen and when it goes, restored before it first shows.
+// saved a moment after each change, whenever the window leaves the screen and as the program ends (a program
+// ended by the desktop never hides its window), restored before it first shows.
 class SavedPlacement final : public QObject
 {
     Q_OBJECT
@@ -29,4 +31,6 @@ protected:
 private:
     QWidget *m_window;
     QString m_filePath;
+    // A drag or a resize is a stream of changes: saved once it has settled.
+    QTimer m_saveLater;
 };

@@ -25,7 +25,7 @@ SessionMenus::SessionMenus(QWidget *window, const Widgets &widgets, GlobalData *
     };
     menuOf(widgets.settings, {QStringLiteral("设置"), QStringLiteral("分录大全"), QStringLiteral("查询导航"),
                               QStringLiteral("关于Verdo云财务软件")});
-    menuOf(widgets.userName, {QStringLiteral("个人设置"), QStringLiteral("退出登录")});
+    menuOf(widgets.userName, {QStringLiteral("个人设置"), QStringLiteral("退出登录"), QStringLiteral("退出")});
     // The user menu opens under the name, which is a flat button of any width.
     connect(widgets.userName, &QPushButton::clicked, this, [button = widgets.userName] {
         button->menu()->exec(button->mapToGlobal(QPoint(0, button->height())));
@@ -66,5 +66,7 @@ void SessionMenus::chosen(const QString &entry)
         emit pageRequested(page(m_mainDomainUrl + QStringLiteral("/Default/PersonalInfo.aspx")));
     } else if (entry == u"退出登录") {
         emit signOutRequested();
+    } else if (entry == u"退出") {
+        emit quitRequested();
     }
 }

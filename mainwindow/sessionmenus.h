@@ -30,6 +30,8 @@ public:
 signals:
     void pageRequested(const VDMenuItem &item);
     void signOutRequested();
+    // The program ends, the sign-in kept: on a desktop without a tray this is the only way out that keeps it.
+    void quitRequested();
 
 private:
     void chosen(const QString &entry);

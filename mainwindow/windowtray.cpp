@@ -4,6 +4,7 @@
 #include "singleinstance.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QWidget>
 
@@ -27,7 +28,8 @@ WindowTray::WindowTray(QWidget *window, SingleInstance *showRequests)
     });
     m_icon.setVisible(true);
     if (showRequests)
-        connect(showRequests, &SingleInstance::showRequested, this, &WindowTray::showOnRequest);
+        connect(showRequests, &SingleInstance::showRequested, this, &WindowTray::bringBack);
+    window->installEventFilter(this);
 }
 
 WindowTray::~WindowTray() = default;
@@ -45,24 +47,30 @@ void WindowTray::putAway()
     m_window->hide();
 }
 
-void WindowTray::showOnRequest()
-{
-    // However it was put away (the tray, its minimise button, closing without a tray, the task bar), the window
-    // comes back; one on the screen comes to the front.
-    if (m_window->isHidden() || m_window->isMinimized())
-        m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
-}
-
 void WindowTray::bringBack()
 {
-    if (m_window->isHidden())
-        m_window->showNormal();
+    // However it was put away (the tray, its minimise button, closing without a tray, the task bar), the window
+    // comes back as it was; one on the screen comes to the front.
+    const Qt::WindowStates kept = m_window->windowState() | m_stateAtHide;
+    m_window->setWindowState((kept & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
 void WindowTray::quit()
 {
     m_window->hide();
     QCoreApplication::exit(0);
+}
+
+bool WindowTray::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    if (event->type() == QEvent::Hide)
+        m_stateAtHide = m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen);
+    else if (event->type() == QEvent::Show)
+        m_stateAtHide = {};
+    return false;
 }

@@ -7,8 +7,8 @@ class QWidget;
 class SingleInstance;
 
 // The window's tray icon and its menu, and the way back for a window put away: closing hides the window to
-// the tray (or minimises it where the desktop has no tray), and a later start of the program asks for it back
-// through the single instance.
+// the tray (or minimises it where the desktop has no tray), and a later start of the program, the tray or a
+// notice's click asks for it back.
 class WindowTray final : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ public:
 
     // Hides the window to the tray, or minimises it with no tray to bring it back from.
     void putAway();
+    // Shows the window put away in the state it had (maximised, full screen or normal), in front.
+    void bringBack();
+    // Ends the program; the sign-in is kept for the next start.
+    void quit();
     QSystemTrayIcon *icon() { return &m_icon; }
 
 signals:
@@ -27,11 +31,13 @@ signals:
     void helpRequested();
     void downloadsRequested();
 
-private:
-    void showOnRequest();
-    void bringBack();
-    void quit();
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
+private:
     QWidget *m_window;
     QSystemTrayIcon m_icon;
+    // Maximised or full screen as the window was last hidden, until it shows again: the window manager may
+    // drop the state of a window it no longer shows.
+    Qt::WindowStates m_stateAtHide;
 };

@@ -1,7 +1,10 @@
 #include "stallmeter.h"
 #include "startup.h"
 
+#include <QDate>
 #include <QDir>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,6 +69,11 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
         QVERIFY(Startup::installQtTranslations(*QCoreApplication::instance()));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString::fromUtf8("取消"));
+        // Under a C or English locale too: the file dialog's kinds of entries and dates.
+        QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
+                 QString::fromUtf8("文件夹"));
+        QCOMPARE(QMimeDatabase().mimeTypeForName("text/x-log").comment(), QString::fromUtf8("应用程序日志"));
+        QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat), QString::fromUtf8("2024年3月5日"));
     }
 
     // How much of a late tick counts as a stall: only what lies beyond the tick interval and after the
