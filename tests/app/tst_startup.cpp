@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
                  QString::fromUtf8("文件夹"));
         QCOMPARE(QMimeDatabase().mimeTypeForName("text/x-log").comment(), QString::fromUtf8("应用程序日志"));
-        QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat), QString::fromUtf8("2024年3月5日"));
+        QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat), QString::fromUtf8("2024年3月5日星期二"));
     }
 
     // How much of a late tick counts as a stall: only what lies beyond the tick interval and after the

@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,8 +148,10 @@ private slots:
     void stage14_noRefusalNoSecret();
     void stage15_refusedRefreshesEndTheSession();
     void stage16_theSecondEndWaitsForTheUser();
+    void stage17_terminationKeepsThePlace();
 
 private:
+    void terminate();
     QString at(const QString &what) const;
     QList<ReceivedRequest> requestsSince(qsizetype mark, const QString &path) const;
     QList<ReceivedRequest> tokenGrants(const QString &grantType) const;
@@ -630,7 +633,7 @@ void TestE2e::stage12_signOutReturnsToTheLoginDialog()
 {
     m_page.detach();
     const qsizetype grants = tokenGrants(u"password"_s).size();
-    QVERIFY2(chooseFromMenu(userName, 1, 2), qPrintable(at(u"no user menu: "_s + Xdo::lastError())));
+    QVERIFY2(chooseFromMenu(userName, 1, 3), qPrintable(at(u"no user menu: "_s + Xdo::lastError())));
     WAIT_UNTIL(lacks(mainTitle), pageTimeout, u"the main window stays"_s);
     WAIT_UNTIL(shows(loginTitle), pageTimeout, u"no login dialog after signing out"_s);
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
@@ -735,6 +738,35 @@ void TestE2e::stage16_theSecondEndWaitsForTheUser()
     QCOMPARE(tokenGrants(u"password"_s).size(), passwordGrants);
     QVERIFY(shows(loginTitle));
     QVERIFY2(m_running->state() == QProcess::Running, qPrintable(at(u"the program ended"_s)));
+}
+
+// The desktop ends the program (a logout, a shutdown): it ends as its "退出" does.
+void TestE2e::terminate()
+{
+    m_page.detach();
+    QVERIFY(::kill(pid_t(m_running->processId()), SIGTERM) == 0);
+    WAIT_UNTIL(m_running->state() == QProcess::NotRunning, pageTimeout, u"the program did not end on SIGTERM"_s);
+    QCOMPARE(m_running->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_running->exitCode(), 0);
+}
+
+void TestE2e::stage17_terminationKeepsThePlace()
+{
+    terminate();
+    if (QTest::currentTestFailed())
+        return;
+    // Automatic sign-in is on and the password kept: each start comes back to the main window by itself.
+    m_running = m_client.start();
+    WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
+    const QPoint moved(93, 71);
+    QVERIFY(Xdo::move(window(mainTitle), moved));
+    WAIT_UNTIL(Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout, u"the window did not move"_s);
+    terminate();
+    if (QTest::currentTestFailed())
+        return;
+    m_running = m_client.start();
+    WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
+    QCOMPARE(Xdo::geometry(window(mainTitle)).topLeft(), moved);
 }
 
 QTEST_MAIN(TestE2e)

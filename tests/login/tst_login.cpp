@@ -21,7 +21,9 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1086,6 +1088,36 @@ private slots:
             QVERIFY2(button->text().isEmpty(), name);
             QVERIFY2(!button->toolTip().isEmpty(), name);
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->toolTip());
+        }
+    }
+
+    // At scale 2.5 the test's 1600 x 1000 screen has 640 x 400 logical pixels, less than the form's 430 high, as a
+    // 1366 x 768 screen has at scale 2: the dialog, its title buttons and its lowest control are on the screen.
+    void smallScreenShowsTheWholeDialog()
+    {
+        if (qEnvironmentVariableIsEmpty("VERDO_TEST_SMALL_SCREEN")) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_SCALE_FACTOR", "2.5");
+            environment.insert("VERDO_TEST_SMALL_SCREEN", "1");
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QTest::currentTestFunction()});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QRect available = dialog.screen()->availableGeometry();
+        QCOMPARE_LT(available.height(), 430);
+        QTRY_VERIFY(available.contains(dialog.frameGeometry()));
+        for (const char *name : {"btnExit", "btnMin", "btnRegistor"}) {
+            const QWidget *part = child<QWidget>(&dialog, name);
+            QVERIFY2(dialog.rect().contains(QRect(part->mapTo(&dialog, QPoint()), part->size())), name);
         }
     }
 

@@ -32,8 +32,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QToolButton>
 #include <QWebEngineView>
@@ -460,7 +462,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(name->menu(), menu);
         QCOMPARE(userMenus(), 1);
-        QCOMPARE(menu->actions().size(), 2);
+        QCOMPARE(menu->actions().size(), 3);
     }
 
     // "退出登录" forgets what the service's pages left in the browser, then ends the session: the next user to
@@ -584,45 +586,87 @@ private slots:
         else
             QTest::mouseClick(s.find<QPushButton>(qPrintable(way)), Qt::LeftButton);
     }
+    static QAction *menuEntry(const QWidget *window, const QString &text)
+    {
+        for (const QMenu *menu : window->findChildren<QMenu *>()) {
+            for (QAction *action : menu->actions()) {
+                if (action->text() == text)
+                    return action;
+            }
+        }
+        return nullptr;
+    }
+    // A later start of the program, or the tray menu's entry.
+    static bool askBack(const Session &s, const QString &way)
+    {
+        if (way == "show request")
+            return Session::askToShow();
+        QAction *entry = menuEntry(s.window.get(), way);
+        if (!entry)
+            return false;
+        entry->trigger();
+        return true;
+    }
+    static void maximise(const Session &s)
+    {
+        QTest::mouseClick(s.find<QPushButton>("btnMaxW"), Qt::LeftButton);
+        QTRY_VERIFY(s.window->isMaximized());
+    }
 
     void hiddenWindowComesBackOnAShowRequest_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("close button") << "btnExitW";
-        QTest::newRow("window manager's close") << "window manager";
+        QTest::addColumn<bool>("maximised");
+        QTest::addColumn<QString>("back");
+        QTest::newRow("close button") << "btnExitW" << false << "show request";
+        QTest::newRow("window manager's close") << "window manager" << false << "show request";
+        QTest::newRow("maximised, close button") << "btnExitW" << true << "show request";
+        QTest::newRow("maximised, window manager's close, tray menu") << "window manager" << true << "进入财务软件";
     }
     void hiddenWindowComesBackOnAShowRequest()
     {
         QFETCH(QString, way);
+        QFETCH(bool, maximised);
+        QFETCH(QString, back);
         TrayHost tray;
         QVERIFY(tray.isReady());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        if (maximised)
+            maximise(s);
         // A request while the window is on the screen leaves nothing behind for the next hide.
         QSignalSpy requests(&s.instance, &SingleInstance::showRequested);
         QVERIFY(Session::askToShow());
         QTRY_COMPARE(requests.count(), 1);
+        QCOMPARE(s.window->isMaximized(), maximised);
         closeBy(s, way);
         QVERIFY(s.window->isHidden());
 
-        QVERIFY(Session::askToShow());
+        QVERIFY(askBack(s, back));
         QTRY_VERIFY(s.window->isVisible());
         QVERIFY(!s.window->isMinimized());
+        QCOMPARE(s.window->isMaximized(), maximised);
     }
 
     void withoutATrayClosingMinimises_data()
     {
         QTest::addColumn<QString>("way");
-        QTest::newRow("close button") << "btnExitW";
-        QTest::newRow("window manager's close") << "window manager";
-        QTest::newRow("minimise button") << "btnMinW";
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("close button") << "btnExitW" << false;
+        QTest::newRow("window manager's close") << "window manager" << false;
+        QTest::newRow("minimise button") << "btnMinW" << false;
+        QTest::newRow("maximised, close button") << "btnExitW" << true;
+        QTest::newRow("maximised, minimise button") << "btnMinW" << true;
     }
     void withoutATrayClosingMinimises()
     {
         QFETCH(QString, way);
+        QFETCH(bool, maximised);
         QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        if (maximised)
+            maximise(s);
         QSignalSpy requests(&s.instance, &SingleInstance::showRequested);
         QVERIFY(Session::askToShow());
         QTRY_COMPARE(requests.count(), 1);
@@ -633,15 +677,63 @@ private slots:
         QVERIFY(Session::askToShow());
         QTRY_VERIFY(!s.window->isMinimized());
         QVERIFY(s.window->isVisible());
+        QCOMPARE(s.window->isMaximized(), maximised);
+    }
+
+    // "退出" of the user menu, for desktops without a tray, ends the program as the tray's does: the event
+    // loop ends with the ordinary code, not the sign-out's, and the sign-in is kept for the next start.
+    void quitKeepsTheSignIn_data()
+    {
+        QTest::addColumn<bool>("userMenu");
+        QTest::newRow("user menu") << true;
+        QTest::newRow("tray menu") << false;
+    }
+    void quitKeepsTheSignIn()
+    {
+        QFETCH(bool, userMenu);
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        const QString password = "demo123";
+        s.data.m_password = password;
+        s.data.m_bRememberPwd = true;
+        s.data.m_bAutoLogin = true;
+        QSignalSpy signedOut(s.window.get(), &MainWindow::signedOut);
+        QAction *quit = nullptr;
+        if (userMenu) {
+            for (QAction *action : s.find<QPushButton>("btnUserName")->menu()->actions())
+                quit = action->text() == "退出" ? action : quit;
+        } else {
+            const QAction *enter = menuEntry(s.window.get(), "进入财务软件");
+            QVERIFY(enter);
+            quit = qobject_cast<QMenu *>(enter->parent())->actions().constLast();
+            QCOMPARE(quit->text(), QString("退出"));
+        }
+        QVERIFY(quit);
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        // Bounded: a loop that never ends fails here rather than hanging.
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        watchdog.start(20000);
+        // The ordinary code: start-up forgets the sign-in only for the sign-out's.
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!s.window->isVisible());
+        QCOMPARE(signedOut.size(), 0);
+        QCOMPARE(s.data.m_password, password);
+        QVERIFY(s.data.m_bAutoLogin);
+        QVERIFY(!s.data.m_bSignedOut);
     }
 
     void windowKeepsItsPlaceAcrossRuns_data()
     {
         QTest::addColumn<QRect>("placed");
         QTest::addColumn<bool>("maximised");
-        QTest::newRow("moved and resized") << QRect(40, 30, 1450, 850) << false;
-        QTest::newRow("maximised") << QRect(40, 30, 1450, 850) << true;
-        QTest::newRow("off every screen") << QRect(5000, 4000, 1100, 700) << false;
+        QTest::addColumn<bool>("hidden");
+        QTest::newRow("moved and resized, hidden") << QRect(40, 30, 1450, 850) << false << true;
+        QTest::newRow("moved and resized, left on the screen") << QRect(40, 30, 1450, 850) << false << false;
+        QTest::newRow("maximised, hidden") << QRect(40, 30, 1450, 850) << true << true;
+        QTest::newRow("maximised, left on the screen") << QRect(40, 30, 1450, 850) << true << false;
+        QTest::newRow("off every screen") << QRect(5000, 4000, 1100, 700) << false << true;
     }
     void firstRunFitsTheWindowIntoTheScreen_data()
     {
@@ -666,15 +758,23 @@ private slots:
     {
         QFETCH(QRect, placed);
         QFETCH(bool, maximised);
+        QFETCH(bool, hidden);
         Session s;
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         s.window->setGeometry(placed);
         if (maximised)
             QTest::mouseClick(s.find<QPushButton>("btnMaxW"), Qt::LeftButton);
         QTRY_VERIFY(s.window->isMaximized() == maximised);
-        s.window->hide(); // the place is saved whenever the window leaves the screen
         // In a state file of the program's own: the settings file's keys are shared with other clients.
-        QVERIFY(QFileInfo::exists(qEnvironmentVariable("XDG_STATE_HOME") + "/VerdoClientAcc/mainwindow.ini"));
+        const QString file = qEnvironmentVariable("XDG_STATE_HOME") + "/VerdoClientAcc/mainwindow.ini";
+        const auto saved = [&file] { return QSettings(file, QSettings::IniFormat).value("geometry").toByteArray(); };
+        if (hidden) {
+            s.window->hide(); // the place is saved whenever the window leaves the screen
+            QCOMPARE(saved(), s.window->saveGeometry());
+        } else {
+            // A program ended by the desktop never hides its window: the place is saved once it settles.
+            QTRY_COMPARE(saved(), s.window->saveGeometry());
+        }
         QVERIFY(!s.fixture.readSettings().contains("geometry"));
 
         MainWindow nextRun(&s.data);
@@ -775,6 +875,36 @@ private slots:
             QVERIFY2(difference < 12, qPrintable(name + " differs by " + QString::number(difference)));
             QDir().mkpath(ARTIFACTS_DIR);
             large.save(QString(ARTIFACTS_DIR) + "/mainwindow-scale2-" + name + ".png");
+        }
+    }
+
+    // At scale 2 the test's 1600 x 1000 screen has 800 x 500 logical pixels, less than the form's minimum of
+    // 1024 x 600: the window at its smallest fits the screen, with the title strip's buttons inside it.
+    void smallScreenShowsTheWholeWindow()
+    {
+        if (qEnvironmentVariableIsEmpty("VERDO_TEST_SMALL_SCREEN")) {
+            QProcess child;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("QT_SCALE_FACTOR", "2");
+            environment.insert("VERDO_TEST_SMALL_SCREEN", "1");
+            child.setProcessEnvironment(environment);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QTest::currentTestFunction()});
+            QVERIFY(child.waitForFinished(120000));
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        Session s;
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+        const QRect available = s.window->screen()->availableGeometry();
+        QCOMPARE_LT(available.width(), 1024);
+        QTRY_VERIFY(available.contains(s.window->frameGeometry()));
+        s.window->resize(1, 1);
+        QTRY_COMPARE(s.window->size(), available.size().boundedTo(QSize(1024, 600)));
+        for (const char *name : {"btnSet", "btnMinW", "btnMaxW", "btnExitW"}) {
+            const QWidget *button = s.find<QWidget>(name);
+            QTRY_VERIFY2(s.window->rect().contains(QRect(button->mapTo(s.window.get(), QPoint()), button->size())),
+                         name);
         }
     }
 
