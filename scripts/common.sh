@@ -10,7 +10,7 @@ VERDO_PACKAGES=(
     qt6-webengine-dev-tools hunspell-en-us
     libsodium-dev libqrencode-dev libssl-dev openssl qtkeychain-qt6-dev libsecret-1-0
     xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils dpkg-dev
-    dbus-daemon gnome-keyring lintian appstream qt6-translations-l10n weston qt6-wayland trayer
+    dbus-daemon gnome-keyring lintian appstream qt6-translations-l10n weston qt6-wayland trayer openbox
 )
 
 verdo_install_packages() {

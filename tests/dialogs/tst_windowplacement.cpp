@@ -6,7 +6,9 @@
 #include "verdomessagebox.h"
 #include "windowplacement.h"
 
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,12 +23,31 @@ class TestWindowPlacement : public QObject
     Q_OBJECT
     // A private home: GlobalData creates the documents folders.
     QTemporaryDir m_home;
+    // Run by windowsShowInsideTheScreenUnderAWindowManager on a display of its own.
+    QProcess m_windowManager;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
         qputenv("HOME", QFile::encodeName(m_home.path()));
+        if (!qEnvironmentVariableIsSet("VERDO_TEST_WINDOW_MANAGER"))
+            return;
+        m_windowManager.start(qEnvironmentVariable("VERDO_TEST_WINDOW_MANAGER"), {});
+        QVERIFY(m_windowManager.waitForStarted());
+        // The manager runs once it frames a window that shows; one shown before it ran keeps its bare look.
+        const auto framed = [] {
+            QWidget probe;
+            probe.show();
+            return QTest::qWaitForWindowExposed(&probe) && probe.frameGeometry() != probe.geometry();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(framed(), 10000);
+    }
+
+    void cleanupTestCase()
+    {
+        m_windowManager.kill();
+        m_windowManager.waitForFinished();
     }
 
     void fitIntoScreen_data()
@@ -105,6 +126,24 @@ private slots:
                                     .arg(window->frameGeometry().y())
                                     .arg(window->frameGeometry().width())
                                     .arg(window->frameGeometry().height())));
+    }
+
+    // A window manager frames a window only after it shows: the frame is known late, and a window fitted
+    // without it would leave the screen by its title bar.
+    void windowsShowInsideTheScreenUnderAWindowManager()
+    {
+        if (qEnvironmentVariableIsSet("VERDO_TEST_WINDOW_MANAGER"))
+            QSKIP("the display's own run");
+        QVERIFY2(!QStandardPaths::findExecutable("openbox").isEmpty(), "openbox is not installed");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VERDO_TEST_WINDOW_MANAGER", "openbox");
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
+                                 "windowsShowInsideTheScreen"});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
     }
 };
 

@@ -39,6 +39,7 @@
 
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 
@@ -906,6 +907,23 @@ private slots:
             QTRY_VERIFY2(s.window->rect().contains(QRect(button->mapTo(s.window.get(), QPoint()), button->size())),
                          name);
         }
+    }
+
+    // A screen reader lists the program's windows by their names: the page's own render window among them.
+    void windowsHaveNames()
+    {
+        Session s;
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QStringList names;
+        for (QWindow *window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
+                continue;
+            if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window))
+                names << accessible->text(QAccessible::Name);
+        }
+        QVERIFY(names.contains("Verdo云财务软件"));
+        for (const QString &name : std::as_const(names))
+            QVERIFY2(name == "Verdo云财务软件" || name == "下载列表", qPrintable(names.join(", ")));
     }
 
     void iconButtonsHaveNames()
