@@ -766,7 +766,8 @@ void TestE2e::stage17_terminationKeepsThePlace()
         return;
     m_running = m_client.start();
     WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
-    QCOMPARE(Xdo::geometry(window(mainTitle)).topLeft(), moved);
+    WAIT_UNTIL(Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout,
+               u"the window is not where it was moved to"_s);
 }
 
 QTEST_MAIN(TestE2e)
