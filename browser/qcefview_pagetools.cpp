@@ -6,12 +6,14 @@
 
 #include <QBoxLayout>
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineFindTextResult>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <chrono>
 
@@ -57,6 +59,13 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
                && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::KeyPress
                    || event->type() == QEvent::TouchBegin)) {
         userInput(event);
+    } else if (watched != m_view && event->type() == QEvent::Show) {
+        // The engine draws through a window of its own that Qt titles "Offscreen"; screen readers list it
+        // among the program's windows by that name.
+        for (QWindow *window : QGuiApplication::allWindows()) {
+            if (window->title() == u"Offscreen" && window->inherits("QQuickWindow"))
+                window->setTitle(this->window()->windowTitle());
+        }
     } else if (watched != m_view && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {

@@ -918,10 +918,10 @@ private slots:
         for (QWindow *window : QGuiApplication::topLevelWindows()) {
             if (window->type() == Qt::Popup || window->type() == Qt::ToolTip)
                 continue;
-            if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(window))
+            if (QAccessibleInterface *accessible = window->accessibleRoot())
                 names << accessible->text(QAccessible::Name);
         }
-        QVERIFY(names.contains("Verdo云财务软件"));
+        QVERIFY2(names.contains("Verdo云财务软件"), qPrintable(names.join(", ")));
         for (const QString &name : std::as_const(names))
             QVERIFY2(name == "Verdo云财务软件" || name == "下载列表", qPrintable(names.join(", ")));
     }
