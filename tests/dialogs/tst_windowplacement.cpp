@@ -80,8 +80,7 @@ private slots:
         QTest::addColumn<QSize>("available");
         QTest::addColumn<QSize>("minimum");
         QTest::newRow("room to spare") << QSize(1024, 600) << QSize(1600, 960) << QSize(1024, 600);
-        QTest::newRow("main window, scale 2 on 1600 x 1000") << QSize(1024, 600) << QSize(800, 484)
-                                                             << QSize(800, 484);
+        QTest::newRow("main window, scale 2 on 1600 x 1000") << QSize(1024, 600) << QSize(800, 484) << QSize(800, 484);
         QTest::newRow("login, scale 2 on 1366 x 768") << QSize(620, 430) << QSize(683, 384) << QSize(620, 384);
         QTest::newRow("only narrower") << QSize(1024, 600) << QSize(960, 1040) << QSize(960, 600);
         QTest::newRow("no screen known") << QSize(1024, 600) << QSize() << QSize(1024, 600);
