@@ -61,10 +61,10 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
         userInput(event);
     } else if (watched != m_view && event->type() == QEvent::Show) {
         // The engine draws through a window of its own that Qt titles "Offscreen"; screen readers list it
-        // among the program's windows by that name.
+        // among the program's windows by that name. Not the window's own title: it is not the window.
         for (QWindow *window : QGuiApplication::allWindows()) {
             if (window->title() == u"Offscreen" && window->inherits("QQuickWindow"))
-                window->setTitle(this->window()->windowTitle());
+                window->setTitle(QStringLiteral("网页"));
         }
     } else if (watched != m_view && event->type() == QEvent::Wheel) {
         auto *wheel = static_cast<QWheelEvent *>(event);

@@ -752,6 +752,8 @@ void TestE2e::terminate()
 
 void TestE2e::stage17_terminationKeepsThePlace()
 {
+    // What the day's last stages left queued would end the next sessions.
+    m_server.clearFaults();
     terminate();
     if (QTest::currentTestFailed())
         return;
@@ -759,8 +761,9 @@ void TestE2e::stage17_terminationKeepsThePlace()
     m_running = m_client.start();
     WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
     const QPoint moved(93, 71);
-    QVERIFY(Xdo::move(window(mainTitle), moved));
-    WAIT_UNTIL(Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout, u"the window did not move"_s);
+    // Asked again while the window is still being put up.
+    WAIT_UNTIL(Xdo::move(window(mainTitle), moved) && Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout,
+               u"the window did not move: "_s + Xdo::lastError());
     terminate();
     if (QTest::currentTestFailed())
         return;

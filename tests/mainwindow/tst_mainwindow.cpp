@@ -923,7 +923,7 @@ private slots:
         }
         QVERIFY2(names.contains("Verdo云财务软件"), qPrintable(names.join(", ")));
         for (const QString &name : std::as_const(names))
-            QVERIFY2(name == "Verdo云财务软件" || name == "下载列表", qPrintable(names.join(", ")));
+            QVERIFY2(name == "Verdo云财务软件" || name == "下载列表" || name == "网页", qPrintable(names.join(", ")));
     }
 
     void iconButtonsHaveNames()
