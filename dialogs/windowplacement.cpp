@@ -6,8 +6,16 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
+
+// The frame as the window system knows it now: QWidget::frameGeometry() keeps what it read at the last move.
+QRect frameOf(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return window->geometry().marginsAdded(handle ? handle->frameMargins() : QMargins());
+}
 
 // An X11 window manager frames a window only after it is shown: until then its frame is its bare size, and a
 // window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known.
@@ -24,8 +32,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         auto *window = static_cast<QWidget *>(watched);
-        const bool framed = (event->type() == QEvent::Move || event->type() == QEvent::Resize)
-                            && window->frameGeometry() != window->geometry();
+        const bool framed = (event->type() == QEvent::Move || event->type() == QEvent::Resize
+                             || event->type() == QEvent::Paint)
+                            && frameOf(window) != window->geometry();
         if (framed || event->type() == QEvent::Hide) {
             window->removeEventFilter(this);
             deleteLater();
@@ -41,10 +50,10 @@ protected:
 void keepOnScreen(QWidget *window)
 {
     // Called as the window shows; the watch ends as it hides.
-    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint) && window->frameGeometry() == window->geometry())
+    const QRect frame = frameOf(window);
+    if (!window->windowFlags().testFlag(Qt::FramelessWindowHint) && frame == window->geometry())
         new FitWhenFramed(window);
     // The screen under the window's middle: a window placed past every screen's edge belongs to none.
-    const QRect frame = window->frameGeometry();
     QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (!screen)
         screen = window->screen();
