@@ -1,5 +1,6 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
+#include "desktophandoff.h"
 #include "firstframe.h"
 #include "globaldata.h"
 #include "logging.h"
@@ -21,6 +22,8 @@ constexpr int loginGraceMs = 300;
 int main(int argc, char *argv[])
 {
     setUpLogging(Startup::handleCommandLine(argc, argv));
+    // Before the program sets anything for itself: the desktop's programs it opens get the user's environment.
+    const QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
 
     const double scaleFactor = Startup::scaleFactor();
     qputenv("QT_SCALE_FACTOR", Startup::scaleFactorText(scaleFactor).toUtf8());
@@ -30,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("VerdoClientAcc"));
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
     Startup::installQtTranslations(app);
+    DesktopHandOff handOff(startEnvironment);
 
     SingleInstance instance;
     if (instance.claim() != SingleInstance::Outcome::First)
