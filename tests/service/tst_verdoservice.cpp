@@ -369,7 +369,8 @@ private slots:
             << QStringList{R"(account sets failed: http://\S+/masterpages/services/GetAccountList\.ashx - HTTP 500)",
                            R"(account sets tried again in 100 ms)"};
         Fault dropped = Fault::drop();
-        dropped.times = 2; // Qt resends a dropped GET once
+        // Qt resends a dropped GET on a connection it reused, once or, when several are open, more often.
+        dropped.times = 4;
         QTest::newRow("menu: connection dropped")
             << "/app/services/GetAccountSetMenu.ashx" << dropped
             << QStringList{
