@@ -115,13 +115,13 @@ QString siteData(QWidget *view)
                 function (error) { window.siteData = String(error); });
         true)");
     QString found;
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             found = PageProbe::evaluate(view, "window.siteData").toString();
             return !found.isEmpty();
         },
         10000);
-    return found;
+    return answered ? found : QStringLiteral("no answer");
 }
 
 class TestMainWindow : public QObject
