@@ -5,7 +5,7 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "sessionmodule.h"
-#include "sessionview.h"
+#include "sessionexit.h"
 #include "singleinstance.h"
 #include "startup.h"
 #include "stallmeter.h"
@@ -73,9 +73,9 @@ int main(int argc, char *argv[])
             return 0;
         StartupTrace::mark("signed in");
         const int code = session.run();
-        if (code == SessionView::signedOutExitCode) {
+        if (code == SessionExit::signedOut) {
             globalData.forgetSignIn();
-        } else if (code == SessionView::sessionEndedExitCode) {
+        } else if (code == SessionExit::sessionEnded) {
             globalData.m_bSessionEnded = true;
             // Once per end: a session that the automatic sign-in brought back and that ended again asks the user.
             globalData.m_bSignInAgainAfterEnd = !signedInAgainByItself;

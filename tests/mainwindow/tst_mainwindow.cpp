@@ -520,7 +520,7 @@ private slots:
         QVERIFY(signIn(s.fixture.server, next, "13900000000"));
         MainWindow window(&next);
         VerdoService service(&next);
-        window.attachService(&service);
+        connectSession(window, service);
         service.start();
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(window.webView()->url().path(), QString("/Settings/AccountSets1.aspx"), 20000);
