@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 
-class SessionView;
 class SingleInstance;
 
 // The one shared session and settings object. Plain public members, read and written by the parts that own
@@ -42,7 +41,6 @@ public:
     AccountSetList m_lMAccountSetList;
     MenuNode m_menuRoot;
     UserInfo m_userInfo;
-    SessionView *m_pMainWindow = nullptr;
     QString m_styleSheet;
     // The "downfoler" setting; empty for the desktop's download folder. No folder is made for it in advance.
     QString m_downloadFolder;

@@ -1,10 +1,11 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
+#include "desktophandoff.h"
 #include "firstframe.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "sessionmodule.h"
-#include "sessionview.h"
+#include "sessionexit.h"
 #include "singleinstance.h"
 #include "stallmeter.h"
 #include "startup.h"
@@ -22,6 +23,8 @@ constexpr int loginGraceMs = 300;
 int main(int argc, char *argv[])
 {
     setUpLogging(Startup::handleCommandLine(argc, argv));
+    // Before the program sets anything for itself: the desktop's programs it opens get the user's environment.
+    const QProcessEnvironment startEnvironment = QProcessEnvironment::systemEnvironment();
 
     const double scaleFactor = Startup::scaleFactor();
     qputenv("QT_SCALE_FACTOR", Startup::scaleFactorText(scaleFactor).toUtf8());
@@ -32,6 +35,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
     Startup::installQtTranslations(app);
     quitOnTerminationSignals(app);
+    DesktopHandOff handOff(startEnvironment);
 
     SingleInstance instance;
     if (instance.claim() != SingleInstance::Outcome::First)
@@ -71,9 +75,9 @@ int main(int argc, char *argv[])
             return 0;
         StartupTrace::mark("signed in");
         const int code = session.run();
-        if (code == SessionView::signedOutExitCode) {
+        if (code == SessionExit::signedOut) {
             globalData.forgetSignIn();
-        } else if (code == SessionView::sessionEndedExitCode) {
+        } else if (code == SessionExit::sessionEnded) {
             globalData.m_bSessionEnded = true;
             // Once per end: a session that the automatic sign-in brought back and that ended again asks the user.
             globalData.m_bSignInAgainAfterEnd = !signedInAgainByItself;

@@ -75,7 +75,9 @@ void DownloadNotifier::notify(const QString &givenSummary, const QString &givenT
     }
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     notify << QStringLiteral("Verdo云财务软件") << uint(0) << QStringLiteral("VerdoClientAcc") << summary
-           << notificationBody(text) << QStringList{defaultAction, action} << QVariantMap() << int(-1);
+           << notificationBody(text) << QStringList{defaultAction, action}
+           // The desktop groups and silences notices per program by its desktop entry.
+           << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("VerdoClientAcc")}} << int(-1);
     // Where no service runs (or none can be started) the call fails.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,

@@ -59,7 +59,6 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     // A modal main window would block the download list and the news window, which are windows of their own.
     setModal(false);
-    m_data->m_pMainWindow = this;
     if (!m_data->m_styleSheet.isEmpty())
         setStyleSheet(m_data->m_styleSheet);
     // Sizes are in logical pixels: Qt scales the whole window by QT_SCALE_FACTOR, so none is multiplied here.
@@ -81,8 +80,6 @@ MainWindow::~MainWindow()
     delete m_view;
     delete m_interceptor;
     delete ui;
-    if (m_data->m_pMainWindow == this)
-        m_data->m_pMainWindow = nullptr;
 }
 
 void MainWindow::createWebView()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sessiondata.h"
-#include "sessionview.h"
 #include "siterules.h"
+#include "tippicture.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -31,7 +31,7 @@ class MainWindow;
 // strip, the left menu, the account-set selector, the picture tips, the tray, the page tools, the connecting
 // notice, the user's menus, the page navigation and the window's saved placement. What the session service
 // reports goes to the parts.
-class MainWindow final : public QDialog, public SessionView
+class MainWindow final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
@@ -43,16 +43,17 @@ public:
     // window built later finds it running. Sends nothing to the server.
     static void prepareBrowser(const GlobalData &globalData);
 
-    // What the session service reports.
-    void showUserInfo() override;
-    void fillAccountSetCombo() override;
-    void buildLeftMenu() override;
-    void refreshAfterAccountSwitch() override;
-    void setTipPicture(TipPicture which, const QByteArray &picture) override;
-    void showNews() override;
-    void showConnecting(bool connecting) override;
-    void accountSwitchFailed() override;
-    void endSession() override;
+    // What the session service reports (connectSession() connects its signals here).
+    void showUserInfo();
+    void fillAccountSetCombo();
+    void buildLeftMenu();
+    void refreshAfterAccountSwitch();
+    void setTipPicture(TipPicture which, const QByteArray &picture);
+    void showNews();
+    void showConnecting(bool connecting);
+    void accountSwitchFailed();
+    // The server refused the session: the window goes and sessionEnded() follows.
+    void endSession();
 
     // The session's service: the parts ask it for data, and a page the server refused the token for is
     // loaded again once the service has a new one.

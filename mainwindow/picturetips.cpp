@@ -17,7 +17,7 @@ PictureTips::PictureTips(QWidget *window, const Buttons &buttons)
     }
 }
 
-void PictureTips::setPicture(SessionView::TipPicture which, const QByteArray &picture)
+void PictureTips::setPicture(TipPicture which, const QByteArray &picture)
 {
     m_tips[int(which)].picture = picture;
 }
@@ -35,7 +35,7 @@ bool PictureTips::eventFilter(QObject *watched, QEvent *event)
 {
     Tip *tip = tipFor(watched);
     if (tip && event->type() == QEvent::Enter && tip->picture.isEmpty())
-        emit pictureWanted(SessionView::TipPicture(tip - m_tips));
+        emit pictureWanted(TipPicture(tip - m_tips));
     if (tip && event->type() == QEvent::Enter)
         show(*tip);
     else if (tip && event->type() == QEvent::Leave)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "imgtipform.h"
-#include "sessionview.h"
+#include "tippicture.h"
 
 #include <QObject>
 
@@ -23,11 +23,11 @@ public:
     // The pop-ups belong to window: Wayland places a pop-up only relative to its parent.
     PictureTips(QWidget *window, const Buttons &buttons);
 
-    void setPicture(SessionView::TipPicture which, const QByteArray &picture);
+    void setPicture(TipPicture which, const QByteArray &picture);
 
 signals:
     // The pointer rests on a button whose picture never came: it is worth asking for again.
-    void pictureWanted(SessionView::TipPicture which);
+    void pictureWanted(TipPicture which);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

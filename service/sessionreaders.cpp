@@ -1,7 +1,6 @@
 #include "sessionreaders.h"
 
 #include "displaytext.h"
-#include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
 
@@ -28,11 +27,12 @@ static int intOf(const QJsonValue &value)
     return value.isDouble() ? int(value.toDouble()) : 0;
 }
 
-bool readUserInfo(const QByteArray &body, GlobalData &data)
+Reading<UserInfo> readUserInfo(const QByteArray &body)
 {
     const auto document = parse(body);
     if (!document)
-        return false;
+        return {};
+    Reading<UserInfo> reading{.understood = true};
     if (document->isObject()) {
         const QJsonObject reply = document->object();
         UserInfo info;
@@ -42,16 +42,17 @@ bool readUserInfo(const QByteArray &body, GlobalData &data)
         const QJsonObject extra = reply.value(u"ExtraData").toObject();
         for (auto it = extra.constBegin(); it != extra.constEnd(); ++it)
             info.ExtraData.insert(it.key(), it.value().toString());
-        data.m_userInfo = info;
+        reading.value = info;
     }
-    return true;
+    return reading;
 }
 
-bool readAccountSetList(const QByteArray &body, GlobalData &data)
+Reading<AccountSetList> readAccountSetList(const QByteArray &body)
 {
     const auto document = parse(body);
     if (!document)
-        return false;
+        return {};
+    Reading<AccountSetList> reading{.understood = true};
     if (document->isObject()) {
         const QJsonObject reply = document->object();
         AccountSetList list;
@@ -66,10 +67,9 @@ bool readAccountSetList(const QByteArray &body, GlobalData &data)
                 {intOf(set.value(u"ASID")), withoutDirectionControls(set.value(u"ASName").toString()),
                  intOf(set.value(u"AccountStandard"))});
         }
-        data.m_lMAccountSetList = list;
-        data.m_encryptASID = list.CurrentEncriyAS;
+        reading.value = list;
     }
-    return true;
+    return reading;
 }
 
 MenuNode parseMenuNode(const QJsonObject &object)
@@ -93,54 +93,49 @@ MenuNode parseMenuNode(const QJsonObject &object)
     return node;
 }
 
-bool readMenu(const QByteArray &body, GlobalData &data)
+Reading<MenuNode> readMenu(const QByteArray &body)
 {
     const auto document = parse(body);
     if (!document)
-        return false;
+        return {};
+    Reading<MenuNode> reading{.understood = true};
     if (document->isObject()) {
-        data.m_menuRoot = parseMenuNode(document->object());
-        qCDebug(lcService) << "menu size" << data.m_menuRoot.children.size();
+        reading.value = parseMenuNode(document->object());
+        qCDebug(lcService) << "menu size" << reading.value->children.size();
     }
-    return true;
+    return reading;
 }
 
-SwitchOutcome readAccountSwitch(const QByteArray &body, GlobalData &data)
+SwitchReading readAccountSwitch(const QByteArray &body)
 {
     qCDebug(lcService).noquote() << "doAccountSwitch: " << logExcerpt(body);
     const auto document = parse(body);
     if (!document)
-        return SwitchOutcome::NotJson;
-    if (!document->isObject()) {
-        data.m_encryptASID = QStringLiteral("0");
-        return SwitchOutcome::NotObject;
-    }
+        return {SwitchOutcome::NotJson, std::nullopt};
+    if (!document->isObject())
+        return {SwitchOutcome::NotObject, QStringLiteral("0")};
     const QJsonObject reply = document->object();
     // Only the text "200" counts; the number 200 does not.
-    if (reply.value(u"status").toString() != u"200") {
-        data.m_encryptASID = QStringLiteral("0");
-        return SwitchOutcome::Applied;
-    }
-    if (reply.contains(u"urlTarget")) {
-        const QString target = reply.value(u"urlTarget").toString();
-        const qsizetype equals = target.indexOf(u'=');
-        const QString id = equals < 0 ? target : target.mid(equals + 1);
-        qCDebug(lcService).noquote() << "EncryptAsid :" << id;
-        data.m_encryptASID = id;
-    }
-    return SwitchOutcome::Applied;
+    if (reply.value(u"status").toString() != u"200")
+        return {SwitchOutcome::Applied, QStringLiteral("0")};
+    if (!reply.contains(u"urlTarget"))
+        return {SwitchOutcome::Applied, std::nullopt};
+    const QString target = reply.value(u"urlTarget").toString();
+    const qsizetype equals = target.indexOf(u'=');
+    const QString id = equals < 0 ? target : target.mid(equals + 1);
+    qCDebug(lcService).noquote() << "EncryptAsid :" << id;
+    return {SwitchOutcome::Applied, id};
 }
 
-bool readInitUserAccountSet(const QByteArray &body, GlobalData &data)
+std::optional<QString> readInitUserAccountSet(const QByteArray &body)
 {
     const auto document = parse(body);
     if (!document)
-        return false;
+        return std::nullopt;
     const QJsonObject reply = document->object();
     const int r = intOf(reply.value(u"R"));
     const int subSc = intOf(reply.value(u"SubSc"));
-    data.m_encryptASID = (r != 0 || subSc != 0) ? QStringLiteral("0") : reply.value(u"Msg").toString();
-    return true;
+    return (r != 0 || subSc != 0) ? QStringLiteral("0") : reply.value(u"Msg").toString();
 }
 
 bool hasNews(const QByteArray &body)

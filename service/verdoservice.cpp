@@ -36,17 +36,16 @@ struct VerdoService::Request
     Retry retry;
     qint64 sizeCap = 0; // 0: the sender's default
     int transferTimeoutMs = 0; // 0: the sender's; else the shorter of the two
-    // What the window is told when the request failed.
-    void (SessionView::*failureShown)() = nullptr;
+    // Said when the request failed.
+    void (VerdoService::*failureSignal)() = nullptr;
 };
 
-template <SessionView::TipPicture slot> bool VerdoService::readPicture(const ReplyValue &reply)
+template <TipPicture slot> bool VerdoService::readPicture(const ReplyValue &reply)
 {
     // Shorter than any picture: an error page or an empty reply.
     if (reply.body.size() < 30)
         return false;
-    if (view())
-        view()->setTipPicture(slot, reply.body);
+    emit tipPictureArrived(slot, reply.body);
     return true;
 }
 
@@ -72,21 +71,21 @@ constexpr VerdoService::Request VerdoService::requests[] = {
          return FormFields{{QStringLiteral("AS_ID"), QString::number(service.m_lastSwitchAsid)}};
      },
      .read = &VerdoService::readAccountSwitch, .retry = Retry::SessionData,
-     .failureShown = &SessionView::accountSwitchFailed},
+     .failureSignal = &VerdoService::accountSwitchFailed},
     {.kind = RequestInitUserAccountSet, .name = "account-set initialisation", .endpoint = "Acc.accountSetInitUrl",
      .method = Method::Get, .carries = Carries::AccessToken,
      .read = &VerdoService::readAccountSetInit, .retry = Retry::None},
     {.kind = RequestServiceQrImage, .name = "service QR picture", .endpoint = "Site.pictureSiteUrl",
      .path = "/Img/newicon/客服二维码.png", .method = Method::Get, .carries = Carries::Nothing,
-     .read = &VerdoService::readPicture<SessionView::TipPicture::ServiceQr>, .retry = Retry::Picture,
+     .read = &VerdoService::readPicture<TipPicture::ServiceQr>, .retry = Retry::Picture,
      .sizeCap = pictureSizeCap},
     {.kind = RequestWeChatImage, .name = "WeChat picture", .endpoint = "Site.pictureSiteUrl",
      .path = "/Img/newicon/微信扫码1.png", .method = Method::Get, .carries = Carries::Nothing,
-     .read = &VerdoService::readPicture<SessionView::TipPicture::WeChat>, .retry = Retry::Picture,
+     .read = &VerdoService::readPicture<TipPicture::WeChat>, .retry = Retry::Picture,
      .sizeCap = pictureSizeCap},
     {.kind = RequestAppQrImage, .name = "app QR picture", .endpoint = "Site.pictureSiteUrl",
      .path = "/Img/newicon/BQL下载APP二维码ForClient.png", .method = Method::Get, .carries = Carries::Nothing,
-     .read = &VerdoService::readPicture<SessionView::TipPicture::AppQr>, .retry = Retry::Picture,
+     .read = &VerdoService::readPicture<TipPicture::AppQr>, .retry = Retry::Picture,
      .sizeCap = pictureSizeCap},
     {.kind = ReqRefreshToken, .name = "token refresh", .endpoint = "Account.signInUrl",
      .method = Method::Post, .carries = Carries::RefreshToken,
@@ -197,11 +196,6 @@ int VerdoService::nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs
     if (expiresIn <= 0)
         return lastGoodMs > 0 ? lastGoodMs : defaultRefreshIntervalMs;
     return std::max(halfLifetimeMs(expiresIn), floorMs);
-}
-
-SessionView *VerdoService::view() const
-{
-    return globalData->m_pMainWindow;
 }
 
 void VerdoService::requestUserInfo()
@@ -336,8 +330,7 @@ void VerdoService::endSession(const char *why)
         killTimer(refreshTimerId);
     refreshTimerId = 0;
     m_tokenEndTimer.stop();
-    if (view())
-        view()->endSession();
+    emit sessionEnded();
 }
 
 bool VerdoService::send(ServiceRequestKind kind)
@@ -477,8 +470,8 @@ void VerdoService::retryAfterFailure(const Request &row, const ReplyValue &reply
     const int delay = retry->backoff.nextDelay();
     retry->timer->start(delay);
     qCInfo(lcService) << row.name << "tried again in" << delay << "ms";
-    if (row.failureShown && view())
-        (view()->*row.failureShown)();
+    if (row.failureSignal)
+        emit(this->*row.failureSignal)();
     updateConnecting();
 }
 
@@ -488,16 +481,16 @@ void VerdoService::updateConnecting()
         return rowOf(kind).retry == Retry::SessionData;
     });
     const bool connecting = waiting || m_tokenExpired;
-    if (!view() || connecting == m_connectingShown)
+    if (connecting == m_connecting)
         return;
-    m_connectingShown = connecting;
-    view()->showConnecting(connecting);
+    m_connecting = connecting;
+    emit connectingChanged(connecting);
 }
 
-void VerdoService::viewAttached()
+void VerdoService::announceConnecting()
 {
-    m_connectingShown = false;
-    updateConnecting();
+    if (m_connecting)
+        emit connectingChanged(true);
 }
 
 void VerdoService::retryNow()
@@ -536,19 +529,25 @@ void VerdoService::refreshFailed(const ReplyValue &reply)
 
 bool VerdoService::readUserInfo(const ReplyValue &reply)
 {
-    if (!SessionReaders::readUserInfo(reply.body, *globalData))
+    const SessionReaders::Reading<UserInfo> read = SessionReaders::readUserInfo(reply.body);
+    if (!read.understood)
         return false;
-    if (view())
-        view()->showUserInfo();
+    if (read.value)
+        globalData->m_userInfo = *read.value;
+    emit userInfoChanged();
     return true;
 }
 
 bool VerdoService::readAccountSets(const ReplyValue &reply)
 {
-    if (!SessionReaders::readAccountSetList(reply.body, *globalData))
+    const SessionReaders::Reading<AccountSetList> read = SessionReaders::readAccountSetList(reply.body);
+    if (!read.understood)
         return false;
-    if (view())
-        view()->fillAccountSetCombo();
+    if (read.value) {
+        globalData->m_lMAccountSetList = *read.value;
+        globalData->m_encryptASID = read.value->CurrentEncriyAS;
+    }
+    emit accountSetsChanged();
     return true;
 }
 
@@ -558,29 +557,37 @@ bool VerdoService::readMenu(const ReplyValue &reply)
     // so the tree is never replaced while it is read.
     if (menuBusy)
         return true;
+    const SessionReaders::Reading<MenuNode> read = SessionReaders::readMenu(reply.body);
+    if (!read.understood)
+        return false;
     menuBusy = true;
-    const bool read = SessionReaders::readMenu(reply.body, *globalData);
-    if (read && view())
-        view()->buildLeftMenu();
+    if (read.value)
+        globalData->m_menuRoot = *read.value;
+    emit menuChanged();
     menuBusy = false;
-    return read;
+    return true;
 }
 
 bool VerdoService::readAccountSwitch(const ReplyValue &reply)
 {
-    const SessionReaders::SwitchOutcome outcome = SessionReaders::readAccountSwitch(reply.body, *globalData);
-    if (outcome == SessionReaders::SwitchOutcome::NotJson)
+    const SessionReaders::SwitchReading read = SessionReaders::readAccountSwitch(reply.body);
+    if (read.outcome == SessionReaders::SwitchOutcome::NotJson)
         return false;
-    if (outcome == SessionReaders::SwitchOutcome::NotObject)
+    if (read.encryptedId)
+        globalData->m_encryptASID = *read.encryptedId;
+    if (read.outcome == SessionReaders::SwitchOutcome::NotObject)
         requestAccountSetList();
-    if (view())
-        view()->refreshAfterAccountSwitch();
+    emit accountSwitched();
     return true;
 }
 
 bool VerdoService::readAccountSetInit(const ReplyValue &reply)
 {
-    return SessionReaders::readInitUserAccountSet(reply.body, *globalData);
+    const std::optional<QString> encryptedId = SessionReaders::readInitUserAccountSet(reply.body);
+    if (!encryptedId)
+        return false;
+    globalData->m_encryptASID = *encryptedId;
+    return true;
 }
 
 bool VerdoService::readToken(const ReplyValue &reply)
@@ -609,7 +616,7 @@ bool VerdoService::readNews(const ReplyValue &reply)
 {
     // Kept for the news window; never shown as a picture.
     m_newsCheckReply = reply.body;
-    if (SessionReaders::hasNews(reply.body) && view())
-        view()->showNews();
+    if (SessionReaders::hasNews(reply.body))
+        emit newsAvailable();
     return true;
 }

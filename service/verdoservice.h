@@ -2,7 +2,7 @@
 
 #include "backoff.h"
 #include "requestsender.h"
-#include "sessionview.h"
+#include "tippicture.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -17,8 +17,8 @@ struct ReplyValue;
 
 // The signed-in session's requests: user details, account sets, menu, account-set switch and initialisation,
 // the three tip pictures and the news check; it refreshes the token at half its lifetime. Replies fill
-// GlobalData and tell the main window (GlobalData::m_pMainWindow). Each kind of request is one row of a table
-// (verdoservice.cpp) that says how it is sent, how its reply is read and how a failure is tried again.
+// GlobalData, and a signal says what changed. Each kind of request is one row of a table (verdoservice.cpp)
+// that says how it is sent, how its reply is read and how a failure is tried again.
 class VerdoService final : public QObject
 {
     Q_OBJECT
@@ -73,8 +73,9 @@ public:
 
     // Sends at once every session request that waits for its next try.
     void retryNow();
-    // The main window now exists: it is told what it missed, that requests wait for another try.
-    void viewAttached();
+    // Says connectingChanged(true) again while requests wait for another try: for a receiver connected after
+    // start(), which missed it.
+    void announceConnecting();
 
     int refreshInterval() const { return refreshIntervalMs; }
     // The body of the last successful news check, kept for the news window.
@@ -83,6 +84,21 @@ public:
 signals:
     // A refresh brought a new access token.
     void tokenRefreshed();
+    // GlobalData holds what the reply brought (which may be the data it held before).
+    void userInfoChanged();
+    void accountSetsChanged();
+    void menuChanged();
+    // The switch went through: the account set is the server's new one (or none, on a refusal).
+    void accountSwitched();
+    // A switch of the account set failed; the server's current set is unchanged.
+    void accountSwitchFailed();
+    void tipPictureArrived(TipPicture which, const QByteArray &picture);
+    // The news check says the service has news to show.
+    void newsAvailable();
+    // Requests the session cannot do without are failing and being retried (true), or all went through again.
+    void connectingChanged(bool connecting);
+    // The server no longer accepts the session: the user has to sign in again.
+    void sessionEnded();
 
 public slots:
     void RequestFinished(QNetworkReply *reply);
@@ -123,14 +139,13 @@ private:
     void updateConnecting();
     // The network came back: whatever waits for its next try goes now.
     void tryWaitingRequestsNow();
-    SessionView *view() const;
     // The readers of the table: false when the reply is of no use, which counts as a failure.
     bool readUserInfo(const ReplyValue &reply);
     bool readAccountSets(const ReplyValue &reply);
     bool readMenu(const ReplyValue &reply);
     bool readAccountSwitch(const ReplyValue &reply);
     bool readAccountSetInit(const ReplyValue &reply);
-    template <SessionView::TipPicture slot> bool readPicture(const ReplyValue &reply);
+    template <TipPicture slot> bool readPicture(const ReplyValue &reply);
     bool readToken(const ReplyValue &reply);
     bool readNews(const ReplyValue &reply);
     static int halfLifetimeMs(int expiresIn);
@@ -149,7 +164,7 @@ private:
     bool m_refreshRetrying = false;
     // The access token ran out while refreshing failed: the window shows the connecting notice.
     bool m_tokenExpired = false;
-    bool m_connectingShown = false;
+    bool m_connecting = false;
     QTimer m_tokenEndTimer;
     // Kinds the server refused the bearer for since their last success, and those waiting for the next token.
     QSet<ServiceRequestKind> m_refusedKinds;

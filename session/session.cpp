@@ -1,8 +1,10 @@
 // The signed-in part of the program: the main window and the session service. It is a module of its own,
 // loaded once the login dialog is on the screen, so that nothing of the browser engine (whose library starts
 // OpenGL as soon as it is loaded) slows down the dialog's first appearance.
+#include "connectsession.h"
 #include "globaldata.h"
 #include "mainwindow.h"
+#include "sessionexit.h"
 #include "startuptrace.h"
 #include "verdoservice.h"
 
@@ -21,16 +23,15 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
     service.start();
     // The service's requests set off now and travel while the window is built. Their replies need a turn of
     // the event loop; only a request that fails at once is handled before the window exists, and the window
-    // learns of it when it is attached.
+    // learns of it when it is connected.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     MainWindow mainWindow(globalData);
-    mainWindow.attachService(&service);
-    service.viewAttached();
+    connectSession(mainWindow, service);
     StartupTrace::mark("main window built");
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,
-                     [] { QCoreApplication::exit(SessionView::sessionEndedExitCode); });
+                     [] { QCoreApplication::exit(SessionExit::sessionEnded); });
     QObject::connect(&mainWindow, &MainWindow::signedOut, qApp,
-                     [] { QCoreApplication::exit(SessionView::signedOutExitCode); });
+                     [] { QCoreApplication::exit(SessionExit::signedOut); });
     mainWindow.show();
     StartupTrace::mark("main window shown");
     return QApplication::exec();

@@ -581,6 +581,8 @@ void TestDownloads::finishedDownloadIsAnnounced()
     QCOMPARE(notice.summary, QString("下载完成"));
     QCOMPARE(notice.body, QString("%1-%2").arg(m_saved).arg(body));
     QCOMPARE(notice.actions.value(0), QString("default"));
+    // The desktop groups and silences notices per program by its desktop entry.
+    QCOMPARE(notice.hints.value("desktop-entry").toString(), QString("VerdoClientAcc"));
 
     // A click on the notice opens the folder; a click on a notice of another program does not.
     FolderOpener opener;

@@ -39,8 +39,7 @@ bool ClientInstall::prepare(const QString &program, const QString &endpointsDir,
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    // The single-instance segment's key file lives in the temporary folder: a private one keeps other
-    // copies of the program on this machine out of the test's way.
+    // A temporary folder of its own: nothing the program or the engine leaves there meets other runs.
     m_environment.insert(QStringLiteral("TMPDIR"), temp);
     m_environment.insert(QStringLiteral("VERDO_ENDPOINTS_DIR"), endpointsDir);
     m_environment.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),

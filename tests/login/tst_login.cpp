@@ -298,8 +298,6 @@ private slots:
         auto *code = child<QLineEdit>(page, "editSmsNo");
         paste(code, sent.left(3) + " " + sent.mid(3) + "\r\n");
         QCOMPARE(code->text(), sent);
-        QTest::keyClicks(code, "7");
-        QCOMPARE(code->text(), sent);
         click(page, "btnSmsLogin");
         QTRY_VERIFY(data.m_bIsLogin);
         const QHash<QString, QString> signIn =

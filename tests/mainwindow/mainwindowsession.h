@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientfixture.h"
+#include "connectsession.h"
 #include "globaldata.h"
 #include "mainwindow.h"
 #include "pageprobe.h"
@@ -32,7 +33,7 @@ struct Session
         window = std::make_unique<MainWindow>(&data);
         window->setTimings(shortTimings());
         service = std::make_unique<VerdoService>(&data);
-        window->attachService(service.get());
+        connectSession(*window, *service);
         if (prepare)
             prepare(fixture.server);
         service->start();

@@ -118,13 +118,13 @@ QString siteData(QWidget *view)
                 function (error) { window.siteData = String(error); });
         true)");
     QString found;
-    QTest::qWaitFor(
+    const bool answered = QTest::qWaitFor(
         [&] {
             found = PageProbe::evaluate(view, "window.siteData").toString();
             return !found.isEmpty();
         },
         10000);
-    return found;
+    return answered ? found : QStringLiteral("no answer");
 }
 
 class TestMainWindow : public QObject
@@ -523,7 +523,7 @@ private slots:
         QVERIFY(signIn(s.fixture.server, next, "13900000000"));
         MainWindow window(&next);
         VerdoService service(&next);
-        window.attachService(&service);
+        connectSession(window, service);
         service.start();
         window.show();
         QTRY_COMPARE_WITH_TIMEOUT(window.webView()->url().path(), QString("/Settings/AccountSets1.aspx"), 20000);

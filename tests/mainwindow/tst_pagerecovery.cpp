@@ -15,6 +15,13 @@ class TestPageRecovery : public QObject
 
     static QLabel *noticeText(const Session &s) { return s.find<QLabel>("labelPageNotice"); }
     static QPushButton *noticeButton(const Session &s) { return s.find<QPushButton>("btnPageNotice"); }
+    static qsizetype refreshGrants(const Session &s)
+    {
+        qsizetype count = 0;
+        for (const ReceivedRequest &request : s.fixture.server.requestsTo("/v2/oauth/token"))
+            count += request.formFields().value("grant_type") == "refresh_token";
+        return count;
+    }
     static qsizetype startPageLoads(const Session &s)
     {
         return s.fixture.server.requestsTo("/App/ClientDefault.aspx").size();
@@ -155,16 +162,10 @@ private slots:
         refused.times = refusals;
         s.fixture.server.queueFault(page, refused);
         const QString refusedToken = s.data.m_userToken.m_accessToken;
-        const auto refreshes = [&s] {
-            qsizetype count = 0;
-            for (const ReceivedRequest &request : s.fixture.server.requestsTo("/v2/oauth/token"))
-                count += request.formFields().value("grant_type") == "refresh_token";
-            return count;
-        };
 
         s.window->webView()->navigateToUrl(s.domain() + page);
         QTRY_COMPARE_WITH_TIMEOUT(s.fixture.server.requestsTo(page).size(), 2, 15000);
-        QCOMPARE(refreshes(), 1);
+        QCOMPARE(refreshGrants(s), 1);
         const QList<ReceivedRequest> loads = s.fixture.server.requestsTo(page);
         QCOMPARE(loads[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
         QCOMPARE(loads[1].header("Authorization"), s.bearer());
@@ -176,7 +177,7 @@ private slots:
         QTRY_COMPARE(s.window->webView()->loadState(), -1);
         QTest::qWait(500);
         QCOMPARE(s.fixture.server.requestsTo(page).size(), 2);
-        QCOMPARE(refreshes(), 1);
+        QCOMPARE(refreshGrants(s), 1);
     }
 
     // The server revokes the access token early: the page's own data calls are refused, and the page's script
@@ -196,12 +197,6 @@ private slots:
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         const QString data = "/Reports/services/GetReportData.ashx";
-        const auto refreshes = [&s] {
-            qsizetype count = 0;
-            for (const ReceivedRequest &request : s.fixture.server.requestsTo("/v2/oauth/token"))
-                count += request.formFields().value("grant_type") == "refresh_token";
-            return count;
-        };
         const QString refusedToken = s.data.m_userToken.m_accessToken;
         s.fixture.server.revokeAccessTokens();
         PageProbe::evaluate(s.view(), "window.answers = []; for (var i = 0; i < 4; ++i) { "
@@ -209,14 +204,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "window.answers.join()").toString(),
                                   QString("401,401,401,401"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(s.data.m_userToken.m_accessToken != refusedToken, 15000);
-        QCOMPARE(refreshes(), 1);
+        QCOMPARE(refreshGrants(s), 1);
         QCOMPARE(s.fixture.server.requestsTo(data).size(), 4);
 
         PageProbe::evaluate(s.view(), "window.answers = []; " + call.arg(data + "?type=balance") + " true");
         QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "window.answers.join()").toString(), QString("200"),
                                   15000);
         QCOMPARE(s.fixture.server.requestsTo(data).last().header("Authorization"), s.bearer());
-        QCOMPARE(refreshes(), 1);
+        QCOMPARE(refreshGrants(s), 1);
     }
 
     void rendererCrashOffersAReloadAndKeepsTheMenu()

@@ -1,9 +1,7 @@
-#include "globaldata.h"
 #include "sessionreaders.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace SessionReaders;
@@ -11,54 +9,55 @@ using namespace SessionReaders;
 class TestSessionReaders : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
 
 private slots:
-    void initTestCase() { qputenv("HOME", m_dir.path().toUtf8()); }
-
     void accountSetReplyReplacesTheListUnlessItIsNoObject_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("parsed");
+        QTest::addColumn<bool>("read"); // a list to replace the stored one; without it the old data stays
         QTest::addColumn<int>("sets");
         QTest::addColumn<int>("current");
         QTest::addColumn<QString>("encrypted");
         QTest::newRow("full") << QByteArray(
             R"({"CurrentASID":9,"CurrentYear":"2024","CurrentMonth":"3","CurrentEncriyAS":"E9==",
             "AccountList":[{"ASID":7,"ASName":"A","AccountStandard":1},{"ASID":9,"ASName":"B","AccountStandard":2}]})")
-                              << true << 2 << 9 << "E9==";
+                              << true << true << 2 << 9 << "E9==";
         QTest::newRow("list not an array still stores the scalars")
-            << QByteArray(R"({"CurrentASID":9,"CurrentEncriyAS":"E","AccountList":{}})") << true << 0 << 9 << "E";
+            << QByteArray(R"({"CurrentASID":9,"CurrentEncriyAS":"E","AccountList":{}})") << true << true << 0 << 9
+            << "E";
         QTest::newRow("current id as text reads 0")
-            << QByteArray(R"({"CurrentASID":"12","CurrentEncriyAS":"E"})") << true << 0 << 0 << "E";
-        QTest::newRow("no encrypted id empties it") << QByteArray(R"({"CurrentASID":9})") << true << 0 << 9 << "";
+            << QByteArray(R"({"CurrentASID":"12","CurrentEncriyAS":"E"})") << true << true << 0 << 0 << "E";
+        QTest::newRow("no encrypted id empties it")
+            << QByteArray(R"({"CurrentASID":9})") << true << true << 0 << 9 << "";
         QTest::newRow("non-object element reads as empty")
-            << QByteArray(R"({"AccountList":[5],"CurrentEncriyAS":"E"})") << true << 1 << 0 << "E";
-        QTest::newRow("array keeps old data") << QByteArray("[]") << true << 1 << 3 << "old";
-        QTest::newRow("not json keeps old data") << QByteArray("<html>") << false << 1 << 3 << "old";
+            << QByteArray(R"({"AccountList":[5],"CurrentEncriyAS":"E"})") << true << true << 1 << 0 << "E";
+        QTest::newRow("array keeps old data") << QByteArray("[]") << true << false << 0 << 0 << "";
+        QTest::newRow("not json keeps old data") << QByteArray("<html>") << false << false << 0 << 0 << "";
     }
     void accountSetReplyReplacesTheListUnlessItIsNoObject()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, parsed);
+        QFETCH(bool, read);
         QFETCH(int, sets);
         QFETCH(int, current);
         QFETCH(QString, encrypted);
-        GlobalData data(m_dir.path());
-        data.m_lMAccountSetList.AccountList = {{3, "old", 0}};
-        data.m_lMAccountSetList.CurrentASID = 3;
-        data.m_encryptASID = "old";
-        QCOMPARE(readAccountSetList(body, data), parsed);
-        QCOMPARE(data.m_lMAccountSetList.AccountList.size(), sets);
-        QCOMPARE(data.m_lMAccountSetList.CurrentASID, current);
-        QCOMPARE(data.m_encryptASID, encrypted);
+        const Reading<AccountSetList> reading = readAccountSetList(body);
+        QCOMPARE(reading.understood, parsed);
+        QCOMPARE(reading.value.has_value(), read);
+        if (!read)
+            return;
+        QCOMPARE(reading.value->AccountList.size(), sets);
+        QCOMPARE(reading.value->CurrentASID, current);
+        QCOMPARE(reading.value->CurrentEncriyAS, encrypted);
     }
 
     void accountSwitchStoresTheNewIdOrZeroOnFailure_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("outcome");
-        QTest::addColumn<QString>("encrypted");
+        QTest::addColumn<QString>("encrypted"); // "before": the stored id stays
         QTest::newRow("split at the first equals sign")
             << QByteArray(R"({"status":"200","urlTarget":"/x?appasid=AbC=="})") << int(SwitchOutcome::Applied)
             << "AbC==";
@@ -76,10 +75,9 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, outcome);
         QFETCH(QString, encrypted);
-        GlobalData data(m_dir.path());
-        data.m_encryptASID = "before";
-        QCOMPARE(int(readAccountSwitch(body, data)), outcome);
-        QCOMPARE(data.m_encryptASID, encrypted);
+        const SwitchReading reading = readAccountSwitch(body);
+        QCOMPARE(int(reading.outcome), outcome);
+        QCOMPARE(reading.encryptedId.value_or("before"), encrypted);
     }
 
     void initialisationStoresTheIdOnlyWhenBothCodesAreZero_data()
@@ -95,18 +93,15 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, encrypted);
-        GlobalData data(m_dir.path());
-        data.m_encryptASID = "before";
-        QVERIFY(readInitUserAccountSet(body, data));
-        QCOMPARE(data.m_encryptASID, encrypted);
+        QCOMPARE(readInitUserAccountSet(body), std::optional<QString>(encrypted));
     }
 
     void menuReplyBuildsTheTreeAndABrokenOneKeepsIt()
     {
-        GlobalData data(m_dir.path());
         QTest::ignoreMessage(QtDebugMsg, "menu size 2");
-        QVERIFY(readMenu(R"({"children":[{"node":{"functionId":5},"children":[]},"text"]})", data));
-        const MenuNode &root = data.m_menuRoot;
+        const Reading<MenuNode> reading = readMenu(R"({"children":[{"node":{"functionId":5},"children":[]},"text"]})");
+        QVERIFY(reading.understood && reading.value);
+        const MenuNode &root = *reading.value;
         QCOMPARE(root.functionId, 0);
         QCOMPARE(root.children.size(), 2);
         QCOMPARE(root.children[0].functionId, 5);
@@ -127,40 +122,41 @@ private slots:
         QCOMPARE(full.isBlank, 1);
         QCOMPARE(full.children[0].children[0].functionId, 8);
 
-        QVERIFY(!readMenu("{broken", data)); // a bad reply keeps the tree
-        QCOMPARE(data.m_menuRoot.children.size(), 2);
+        const Reading<MenuNode> broken = readMenu("{broken"); // a bad reply gives no tree: the stored one stays
+        QVERIFY(!broken.understood && !broken.value);
     }
 
     void userInfoReplacesTheUserWholeWithExtrasAsText()
     {
-        GlobalData data(m_dir.path());
-        QVERIFY(readUserInfo(R"({"UserName":"u","Mobile":"1","NikeName":"n","ExtraData":{"HeadImg":"AAA","Age":5}})",
-                             data));
-        QCOMPARE(data.m_userInfo.NikeName, QString("n"));
-        QCOMPARE(data.m_userInfo.ExtraData.value("HeadImg"), QString("AAA"));
-        QVERIFY(data.m_userInfo.ExtraData.contains("Age"));
-        QCOMPARE(data.m_userInfo.ExtraData.value("Age"), QString());
-        QVERIFY(readUserInfo(R"({"UserName":"v"})", data)); // replaced whole
-        QVERIFY(data.m_userInfo.ExtraData.isEmpty());
+        const Reading<UserInfo> full =
+            readUserInfo(R"({"UserName":"u","Mobile":"1","NikeName":"n","ExtraData":{"HeadImg":"AAA","Age":5}})");
+        QVERIFY(full.understood && full.value);
+        QCOMPARE(full.value->NikeName, QString("n"));
+        QCOMPARE(full.value->ExtraData.value("HeadImg"), QString("AAA"));
+        QVERIFY(full.value->ExtraData.contains("Age"));
+        QCOMPARE(full.value->ExtraData.value("Age"), QString());
+        const Reading<UserInfo> bare = readUserInfo(R"({"UserName":"v"})"); // replaces the user whole
+        QVERIFY(bare.understood && bare.value);
+        QVERIFY(bare.value->ExtraData.isEmpty());
+        QVERIFY(bare.value->NikeName.isEmpty());
     }
 
     // Names the program shows in its own labels and menus cannot read backwards.
     void shownNamesLoseTheirDirectionControls()
     {
-        GlobalData data(m_dir.path());
         const QString reversed = QString::fromUtf8("\u202E");
-        QVERIFY(readUserInfo(QString(R"({"UserName":"u%1","NikeName":"%1nimda"})").arg(reversed).toUtf8(), data));
-        QCOMPARE(data.m_userInfo.NikeName, QString("nimda"));
-        QCOMPARE(data.m_userInfo.UserName, QString("u"));
-        QVERIFY(readAccountSetList(
-            QString(R"({"CurrentASID":7,"AccountList":[{"ASID":7,"ASName":"%1账套\u2066"}]})").arg(reversed).toUtf8(),
-            data));
-        QCOMPARE(data.m_lMAccountSetList.AccountList.value(0).ASName, QString("账套"));
-        QVERIFY(readMenu(QString(R"({"children":[{"node":{"functionName":"%1表报","url":"/r.aspx"}}]})")
-                             .arg(reversed)
-                             .toUtf8(),
-                         data));
-        QCOMPARE(data.m_menuRoot.children.value(0).functionName, QString("表报"));
+        const auto user = readUserInfo(QString(R"({"UserName":"u%1","NikeName":"%1nimda"})").arg(reversed).toUtf8());
+        QVERIFY(user.value);
+        QCOMPARE(user.value->NikeName, QString("nimda"));
+        QCOMPARE(user.value->UserName, QString("u"));
+        const auto sets = readAccountSetList(
+            QString(R"({"CurrentASID":7,"AccountList":[{"ASID":7,"ASName":"%1账套\u2066"}]})").arg(reversed).toUtf8());
+        QVERIFY(sets.value);
+        QCOMPARE(sets.value->AccountList.value(0).ASName, QString("账套"));
+        const auto menu = readMenu(
+            QString(R"({"children":[{"node":{"functionName":"%1表报","url":"/r.aspx"}}]})").arg(reversed).toUtf8());
+        QVERIFY(menu.value);
+        QCOMPARE(menu.value->children.value(0).functionName, QString("表报"));
     }
 };
 

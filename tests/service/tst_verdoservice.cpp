@@ -1,5 +1,4 @@
 #include "logcapture.h"
-#include "sessionview.h"
 #include "signedinsession.h"
 #include "verdoservice.h"
 
@@ -12,34 +11,31 @@
 
 Q_DECLARE_METATYPE(Fault)
 
-// Stands in for the main window: records what the service tells it.
-class RecordingView : public SessionView
+// Stands in for the main window: records what the service says.
+struct Recorder
 {
-public:
+    explicit Recorder(VerdoService &service)
+    {
+        const auto record = [&](void (VerdoService::*signal)(), const char *name) {
+            QObject::connect(&service, signal, &context, [this, name] { calls << name; });
+        };
+        record(&VerdoService::userInfoChanged, "userInfoChanged");
+        record(&VerdoService::accountSetsChanged, "accountSetsChanged");
+        record(&VerdoService::menuChanged, "menuChanged");
+        record(&VerdoService::accountSwitched, "accountSwitched");
+        record(&VerdoService::accountSwitchFailed, "accountSwitchFailed");
+        record(&VerdoService::newsAvailable, "newsAvailable");
+        record(&VerdoService::sessionEnded, "sessionEnded");
+        QObject::connect(&service, &VerdoService::tipPictureArrived, &context,
+                         [this](TipPicture which, const QByteArray &picture) { pictures.insert(which, picture); });
+        QObject::connect(&service, &VerdoService::connectingChanged, &context,
+                         [this](bool shown) { connecting = shown; });
+    }
+
     QStringList calls;
     QHash<TipPicture, QByteArray> pictures;
     bool connecting = false;
-
-    void showUserInfo() override { calls << "showUserInfo"; }
-    void fillAccountSetCombo() override { calls << "fillAccountSetCombo"; }
-    void buildLeftMenu() override { calls << "buildLeftMenu"; }
-    void refreshAfterAccountSwitch() override { calls << "refreshAfterAccountSwitch"; }
-    void setTipPicture(TipPicture which, const QByteArray &picture) override { pictures.insert(which, picture); }
-    void showNews() override { calls << "showNews"; }
-    void showConnecting(bool shown) override { connecting = shown; }
-    void accountSwitchFailed() override { calls << "accountSwitchFailed"; }
-    void endSession() override { calls << "endSession"; }
-};
-
-// A signed-in session whose main window is the recording stand-in.
-struct WatchedSession : SignedInSession
-{
-    explicit WatchedSession(const SandboxOptions &options = {}, int expiresIn = 7200)
-        : SignedInSession(options, expiresIn)
-    {
-        data.m_pMainWindow = &view;
-    }
-    RecordingView view;
+    QObject context; // the connections go with the recorder
 };
 
 class TestVerdoService : public QObject
@@ -70,16 +66,17 @@ private slots:
 
     void startSendsTheSessionRequestsAndFillsTheSession()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         LogCapture log;
 
         VerdoService service(&session.data);
+        Recorder heard(service);
         QCOMPARE(service.refreshInterval(), 3600000);
         service.start();
 
-        QTRY_COMPARE(session.view.pictures.size(), 3);
-        QTRY_VERIFY(session.view.calls.contains("showUserInfo") && session.view.calls.contains("fillAccountSetCombo"));
+        QTRY_COMPARE(heard.pictures.size(), 3);
+        QTRY_VERIFY(heard.calls.contains("userInfoChanged") && heard.calls.contains("accountSetsChanged"));
         QCOMPARE(session.fixture.server.requests().value(0).path,
                  QString("/masterPages/services/GetToutiaoDialog.ashx"));
 
@@ -98,7 +95,7 @@ private slots:
         QCOMPARE(pictures.size(), 1);
         QVERIFY(pictures[0].header("Authorization").isEmpty());
         QVERIFY(pictures[0].header("Host").startsWith("localhost"));
-        for (const QByteArray &picture : session.view.pictures)
+        for (const QByteArray &picture : heard.pictures)
             QVERIFY(picture.size() >= 30);
 
         QCOMPARE(session.data.m_userInfo.NikeName, QString("演示用户"));
@@ -112,34 +109,36 @@ private slots:
 
     void newsCheckIsKeptAndShownWhenThereIsNews()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.requestNewsCheck();
         // The news check is kept for the news window, never taken as a picture.
         QTRY_VERIFY(service.newsCheckReply().contains("HasNews"));
-        QVERIFY(!session.view.calls.contains("showNews"));
-        QVERIFY(session.view.pictures.isEmpty());
+        QVERIFY(!heard.calls.contains("newsAvailable"));
+        QVERIFY(heard.pictures.isEmpty());
         session.fixture.server.setNewsAvailable(true);
         service.requestNewsCheck();
-        QTRY_VERIFY(session.view.calls.contains("showNews"));
+        QTRY_VERIFY(heard.calls.contains("newsAvailable"));
     }
 
     void menuFollowsTheAccountSetTheSwitchChose()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         VerdoService service(&session.data);
+        Recorder heard(service);
 
         session.data.m_encryptASID = "0";
         service.requestMenu();
-        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QTRY_VERIFY(heard.calls.contains("menuChanged"));
         QVERIFY(!session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx")
                      .value(0)
                      .hasQueryItem("appasid"));
 
         service.requestAccountSetSwitching(7);
-        QTRY_VERIFY(session.view.calls.contains("refreshAfterAccountSwitch"));
+        QTRY_VERIFY(heard.calls.contains("accountSwitched"));
         const ReceivedRequest switching =
             session.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
@@ -147,9 +146,9 @@ private slots:
         const QString encrypted = session.data.m_encryptASID;
         QVERIFY(isEncryptedIdPresent(encrypted));
 
-        session.view.calls.clear();
+        heard.calls.clear();
         service.requestMenu();
-        QTRY_VERIFY(session.view.calls.contains("buildLeftMenu"));
+        QTRY_VERIFY(heard.calls.contains("menuChanged"));
         QCOMPARE(
             session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
             encrypted);
@@ -174,10 +173,11 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         session.data.m_encryptASID = "kept";
         VerdoService service(&session.data);
+        Recorder heard(service);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
         fault.times = 0;
         session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", fault);
@@ -186,7 +186,7 @@ private slots:
         // Handled once the failure is on the record.
         QTRY_VERIFY(!log.linesContaining({"account sets failed: "}).isEmpty());
         QCOMPARE(session.data.m_encryptASID, QString("kept"));
-        QVERIFY(session.view.calls.isEmpty());
+        QVERIFY(heard.calls.isEmpty());
     }
 
     void tokenKeepsBeingRefreshed()
@@ -270,11 +270,12 @@ private slots:
     void unusableRefreshRepliesAreRetried()
     {
         QFETCH(Fault, fault);
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", fault);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         const QString before = session.data.m_userToken.m_accessToken;
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
@@ -285,12 +286,12 @@ private slots:
         QVERIFY(!session.data.m_userToken.m_accessToken.isEmpty());
         service.requestUserInfo();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").size(), 1);
-        QTRY_VERIFY(session.view.calls.contains("showUserInfo"));
+        QTRY_VERIFY(heard.calls.contains("userInfoChanged"));
     }
 
     void refusedRefreshTokenEndsTheSession()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         // The server lost its sessions: every refresh is refused.
         Fault refused = Fault::reply(400, R"({"error":"invalid_grant","error_description":"unknown token"})");
@@ -299,8 +300,9 @@ private slots:
         session.data.m_userToken.setExpiresIn(2);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.startRefreshTimer();
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
         const int refusals = VerdoService::refusalsEndingSession;
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), refusals);
         QTest::qWait(2 * quickRetryMs);
@@ -313,41 +315,42 @@ private slots:
         QTest::addColumn<Fault>("fault");
         QTest::addColumn<QString>("call");
         const QString list = "/masterpages/services/GetAccountList.ashx";
-        QTest::newRow("list 500") << list << Fault::reply(500) << "fillAccountSetCombo";
-        QTest::newRow("list malformed") << list << Fault::reply(200, "{\"CurrentASID\":") << "fillAccountSetCombo";
-        QTest::newRow("list empty") << list << Fault::reply(200, "") << "fillAccountSetCombo";
-        QTest::newRow("list invalid UTF-8") << list << Fault::reply(200, "\xff\xfe\xfd") << "fillAccountSetCombo";
+        QTest::newRow("list 500") << list << Fault::reply(500) << "accountSetsChanged";
+        QTest::newRow("list malformed") << list << Fault::reply(200, "{\"CurrentASID\":") << "accountSetsChanged";
+        QTest::newRow("list empty") << list << Fault::reply(200, "") << "accountSetsChanged";
+        QTest::newRow("list invalid UTF-8") << list << Fault::reply(200, "\xff\xfe\xfd") << "accountSetsChanged";
         QTest::newRow("list 50 MB") << list << Fault::reply(200, QByteArray(50 * 1024 * 1024, '['))
-                                    << "fillAccountSetCombo";
+                                    << "accountSetsChanged";
         Fault reset = Fault::drop();
         reset.times = 2; // Qt resends once on a dropped connection
-        QTest::newRow("list reset") << list << reset << "fillAccountSetCombo";
-        QTest::newRow("list no answer") << list << Fault::delay(60000) << "fillAccountSetCombo";
-        QTest::newRow("menu 500") << "/app/services/GetAccountSetMenu.ashx" << Fault::reply(500) << "buildLeftMenu";
-        QTest::newRow("user info malformed") << "/v2/api/userInfo" << Fault::reply(200, "{") << "showUserInfo";
+        QTest::newRow("list reset") << list << reset << "accountSetsChanged";
+        QTest::newRow("list no answer") << list << Fault::delay(60000) << "accountSetsChanged";
+        QTest::newRow("menu 500") << "/app/services/GetAccountSetMenu.ashx" << Fault::reply(500) << "menuChanged";
+        QTest::newRow("user info malformed") << "/v2/api/userInfo" << Fault::reply(200, "{") << "userInfoChanged";
         QTest::newRow("switch not JSON") << "/masterpages/services/AccountSetSwitching.ashx"
-                                         << Fault::reply(200, "<html/>") << "refreshAfterAccountSwitch";
+                                         << Fault::reply(200, "<html/>") << "accountSwitched";
     }
     void failedSessionRequestsAreRetriedUntilTheyGoThrough()
     {
         QFETCH(QString, path);
         QFETCH(Fault, fault);
         QFETCH(QString, call);
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault(path, fault);
         RetryPolicies::set({.sessionData = quickSessionRetry});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.setTransferTimeout(quickTimeoutMs);
         service.requestAccountSetList();
         service.requestMenu();
         service.requestUserInfo();
         service.requestAccountSetSwitching(7);
-        QTRY_VERIFY(session.view.connecting);
+        QTRY_VERIFY(heard.connecting);
         if (path.endsWith("AccountSetSwitching.ashx"))
-            QVERIFY(session.view.calls.contains("accountSwitchFailed"));
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains(call), 5000);
-        QTRY_VERIFY(!session.view.connecting);
+            QVERIFY(heard.calls.contains("accountSwitchFailed"));
+        QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains(call), 5000);
+        QTRY_VERIFY(!heard.connecting);
         const qsizetype tries = session.fixture.server.requestsTo(path).size();
         QVERIFY(tries >= 2);
         QTest::qWait(300);
@@ -366,7 +369,8 @@ private slots:
             << QStringList{R"(account sets failed: http://\S+/masterpages/services/GetAccountList\.ashx - HTTP 500)",
                            R"(account sets tried again in 100 ms)"};
         Fault dropped = Fault::drop();
-        dropped.times = 2; // Qt resends a dropped GET once
+        // Qt resends a dropped GET on a connection it reused, once or, when several are open, more often.
+        dropped.times = 4;
         QTest::newRow("menu: connection dropped")
             << "/app/services/GetAccountSetMenu.ashx" << dropped
             << QStringList{
@@ -391,7 +395,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(Fault, fault);
         QFETCH(QStringList, lines);
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.data.m_encryptASID = "0"; // the menu goes out without an account set in its query
         session.fixture.server.queueFault(path, fault);
@@ -401,11 +405,12 @@ private slots:
                             .sessionData = quickSessionRetry,
                             .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.start();
         service.requestMenu();
         // The next try goes through.
         QTRY_VERIFY_WITH_TIMEOUT(session.fixture.server.requestsTo(path).size() >= 2, 5000);
-        QTRY_VERIFY(!session.view.connecting);
+        QTRY_VERIFY(!heard.connecting);
         const QStringList logged = log.lines();
         for (const QString &pattern : lines) {
             const QRegularExpression whole(QRegularExpression::anchoredPattern(pattern));
@@ -423,9 +428,8 @@ private slots:
     // The session's requests leave before its window is built: a failure handled meanwhile still shows.
     void windowAttachedAfterAFailureShowsTheConnectingNotice()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
-        session.data.m_pMainWindow = nullptr;
         session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", Fault::reply(500));
         LogCapture log;
         RetryPolicies::set({.sessionData = Backoff{60000, 1, 60000, Backoff::unlimited}});
@@ -433,10 +437,10 @@ private slots:
         service.requestAccountSetList();
         // The failure is handled with no window to tell.
         QTRY_VERIFY(!log.linesContaining({"account sets tried again in 60000 ms"}).isEmpty());
-        QVERIFY(!session.view.connecting);
-        session.data.m_pMainWindow = &session.view;
-        service.viewAttached();
-        QVERIFY(session.view.connecting);
+        Recorder heard(service);
+        QVERIFY(!heard.connecting);
+        service.announceConnecting();
+        QVERIFY(heard.connecting);
     }
 
     void rejectedRefreshIsRetriedAfterTheRetryDelay()
@@ -489,29 +493,31 @@ private slots:
     // A rotating server refuses a used refresh token for good: refusals add up whatever fails in between.
     void refusalsCountPerRefreshTokenWhateverComesBetween()
     {
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         const QByteArray refusal = R"({"error":"invalid_grant"})";
         for (const int status : {400, 503, 400, 503, 400})
             session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(status, status == 400 ? refusal : "{}"));
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.startRefreshTimer();
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 10000);
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 5);
     }
 
     // Without a refresh token nothing is refreshed: the session lasts as long as its access token.
     void withoutRefreshTokenTheSessionEndsWithItsAccessToken()
     {
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.data.m_userToken.setRefreshToken({});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.start();
-        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo"));
-        QVERIFY(!session.view.calls.contains("endSession")); // the access token is still good
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
+        QTRY_VERIFY(heard.calls.contains("accountSetsChanged"));
+        QVERIFY(!heard.calls.contains("sessionEnded")); // the access token is still good
+        QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
         QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 0);
     }
@@ -519,18 +525,19 @@ private slots:
     // A token endpoint that keeps failing past the access token's end: the window says so until a refresh works.
     void expiredTokenShowsTheConnectingNoticeUntilARefreshGoesThrough()
     {
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         Fault failing = Fault::reply(503, "{}");
         failing.times = 0;
         session.fixture.server.queueFault("/v2/oauth/token", failing);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.start();
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.connecting, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.connecting, 5000);
         QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
         session.fixture.server.clearFaults();
-        QTRY_VERIFY_WITH_TIMEOUT(!session.view.connecting, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.connecting, 5000);
         QVERIFY(!session.data.m_userToken.m_accessTokenEnd.hasExpired());
     }
 
@@ -541,55 +548,56 @@ private slots:
         QTest::addColumn<bool>("challenge"); // with WWW-Authenticate: Bearer error="invalid_token"
         QTest::addColumn<QString>("call");
         const QString list = "/masterpages/services/GetAccountList.ashx";
-        QTest::newRow("account list, invalid_token") << list << true << "fillAccountSetCombo";
-        QTest::newRow("account list, bare 401") << list << false << "fillAccountSetCombo";
-        QTest::newRow("menu") << "/app/services/GetAccountSetMenu.ashx" << true << "buildLeftMenu";
-        QTest::newRow("user details") << "/v2/api/userInfo" << true << "showUserInfo";
-        QTest::newRow("switch") << "/masterpages/services/AccountSetSwitching.ashx" << true
-                                << "refreshAfterAccountSwitch";
+        QTest::newRow("account list, invalid_token") << list << true << "accountSetsChanged";
+        QTest::newRow("account list, bare 401") << list << false << "accountSetsChanged";
+        QTest::newRow("menu") << "/app/services/GetAccountSetMenu.ashx" << true << "menuChanged";
+        QTest::newRow("user details") << "/v2/api/userInfo" << true << "userInfoChanged";
+        QTest::newRow("switch") << "/masterpages/services/AccountSetSwitching.ashx" << true << "accountSwitched";
     }
     void refusedBearerIsRefreshedAndSentAgain()
     {
         QFETCH(QString, path);
         QFETCH(bool, challenge);
         QFETCH(QString, call);
-        WatchedSession session; // two hours: no refresh is due by itself
+        SignedInSession session; // two hours: no refresh is due by itself
         QVERIFY(session.signedIn);
         Fault refused = Fault::reply(401, R"({"error":"invalid_token"})");
         if (challenge)
             refused.headers = {{"WWW-Authenticate", R"(Bearer realm="verdo", error="invalid_token")"}};
         session.fixture.server.queueFault(path, refused);
         VerdoService service(&session.data);
+        Recorder heard(service);
         const QString refusedToken = session.data.m_userToken.m_accessToken;
         service.requestAccountSetList();
         service.requestMenu();
         service.requestUserInfo();
         service.requestAccountSetSwitching(7);
-        QTRY_VERIFY(session.view.calls.contains(call));
+        QTRY_VERIFY(heard.calls.contains(call));
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QVERIFY(session.data.m_userToken.m_accessToken != refusedToken);
         const QList<ReceivedRequest> sent = session.fixture.server.requestsTo(path);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
         QCOMPARE(sent[1].header("Authorization"), bearer(session.data));
-        QVERIFY(!session.view.connecting);
+        QVERIFY(!heard.connecting);
     }
 
     // Several refusals at once share one refresh: a rotating server would refuse a second use of the token.
     void refusalsShareOneRefresh()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         const QStringList paths{"/masterpages/services/GetAccountList.ashx", "/app/services/GetAccountSetMenu.ashx",
                                 "/v2/api/userInfo"};
         for (const QString &path : paths)
             session.fixture.server.queueFault(path, Fault::reply(401));
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.requestAccountSetList();
         service.requestMenu();
         service.requestUserInfo();
-        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo") && session.view.calls.contains("buildLeftMenu")
-                    && session.view.calls.contains("showUserInfo"));
+        QTRY_VERIFY(heard.calls.contains("accountSetsChanged") && heard.calls.contains("menuChanged")
+                    && heard.calls.contains("userInfoChanged"));
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         for (const QString &path : paths)
             QCOMPARE(session.fixture.server.requestsTo(path).size(), 2);
@@ -598,7 +606,7 @@ private slots:
     // Refused again with the new token: no second refresh, the usual failure state and its retries.
     void refusalOfTheNewTokenIsAFailure()
     {
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         const QString list = "/masterpages/services/GetAccountList.ashx";
         Fault refused = Fault::reply(401);
@@ -606,10 +614,11 @@ private slots:
         session.fixture.server.queueFault(list, refused);
         RetryPolicies::set({.sessionData = quickSessionRetry});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.requestAccountSetList();
-        QTRY_VERIFY(session.view.connecting);
-        QTRY_VERIFY(session.view.calls.contains("fillAccountSetCombo"));
-        QTRY_VERIFY(!session.view.connecting);
+        QTRY_VERIFY(heard.connecting);
+        QTRY_VERIFY(heard.calls.contains("accountSetsChanged"));
+        QTRY_VERIFY(!heard.connecting);
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QCOMPARE(session.fixture.server.requestsTo(list).size(), 3);
     }
@@ -617,13 +626,14 @@ private slots:
     // Whatever the endpoint table says, the refresh token never goes out in the clear: the session ends instead.
     void refreshOnlyOverHttpsOrLoopback()
     {
-        WatchedSession session(shortLivedTokens(), 2);
+        SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
         session.fixture.setEndpoint("Account.signInUrl", "http://192.0.2.1/v2/oauth/token");
         RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.startRefreshTimer();
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.calls.contains("endSession"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
     }
 
     void shortPicturesAreRetriedAFewTimesWithDelay()
@@ -656,7 +666,7 @@ private slots:
     void picturesAndNewsAreAskedAgainAfterAFailedServer()
     {
         QFETCH(QString, path);
-        WatchedSession session;
+        SignedInSession session;
         QVERIFY(session.signedIn);
         session.fixture.server.setNewsAvailable(true);
         Fault down = Fault::reply(503);
@@ -664,10 +674,10 @@ private slots:
         session.fixture.server.queueFault(path, down);
         RetryPolicies::set({.afterAWhile = Backoff(quickRetryMs, 1, quickRetryMs, 3)});
         VerdoService service(&session.data);
+        Recorder heard(service);
         service.requestWeChatImage();
         service.requestNewsCheck();
-        QTRY_VERIFY_WITH_TIMEOUT(session.view.pictures.contains(SessionView::TipPicture::WeChat)
-                                     && session.view.calls.contains("showNews"),
+        QTRY_VERIFY_WITH_TIMEOUT(heard.pictures.contains(TipPicture::WeChat) && heard.calls.contains("newsAvailable"),
                                  10000);
         QCOMPARE(session.fixture.server.requestsTo(path).size(), 3);
     }

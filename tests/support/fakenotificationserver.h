@@ -18,6 +18,7 @@ public:
         QString summary;
         QString body;
         QStringList actions;
+        QVariantMap hints;
     };
     QList<Notice> notices;
 
@@ -46,9 +47,8 @@ public slots:
         Q_UNUSED(appName);
         Q_UNUSED(replacesId);
         Q_UNUSED(appIcon);
-        Q_UNUSED(hints);
         Q_UNUSED(expireTimeout);
-        notices.append({summary, body, actions});
+        notices.append({summary, body, actions, hints});
         return uint(notices.size()) + 40;
     }
 
