@@ -42,6 +42,7 @@ DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, 
     setupUi(this);
 
     m_dstName->setText(name);
+    m_progressBar->setAccessibleName(tr("%1 的下载进度").arg(name));
     m_srcUrl->setText(QUrl(download->GetURL(), QUrl::TolerantMode).toDisplayString());
 
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {

@@ -36,6 +36,9 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
     ui->editUserName->setValidator(new PastedFieldValidator(SignInInput::maxPhoneDigits,
                                                             PastedFieldValidator::Characters::Digits, ui->editUserName));
     ui->editPwd->setMaxLength(SignInInput::maxPasswordLength);
+    // A placeholder is no name: a screen reader says what the field is for.
+    ui->editUserName->setAccessibleName(QStringLiteral("手机号"));
+    ui->editPwd->setAccessibleName(QStringLiteral("密码"));
 
     connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);
     connect(this, &PwdLoginWidget::login_success, parent, &StartUpWindow::on_login_success);

@@ -30,6 +30,9 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
                                                          PastedFieldValidator::Characters::Digits, ui->editPhone));
     ui->editSmsNo->setValidator(new PastedFieldValidator(SignInInput::maxCodeLength,
                                                          PastedFieldValidator::Characters::Any, ui->editSmsNo));
+    // A placeholder is no name: a screen reader says what the field is for.
+    ui->editPhone->setAccessibleName(QStringLiteral("手机号"));
+    ui->editSmsNo->setAccessibleName(QStringLiteral("验证码"));
 
     connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
     connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);

@@ -24,6 +24,7 @@
 #include "windowplacement.h"
 #include "windowtray.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QScreen>
@@ -42,6 +43,14 @@ static void applyBrowserSettings(const GlobalData &data)
     QCefSetting::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
 }
 
+// The main window is a QDialog for its frameless form; to a screen reader it is the program's window.
+static QAccessibleInterface *mainWindowAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MainWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 void MainWindow::prepareBrowser(const GlobalData &globalData)
 {
     applyBrowserSettings(globalData);
@@ -55,6 +64,8 @@ MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
     , m_siteHosts(SiteHosts::fromEndpoints())
     , m_mainDomainUrl(getEndpointUrl(QStringLiteral("Acc.mainDomainUrl")))
 {
+    static const bool accessibleAsAWindow = (QAccessible::installFactory(mainWindowAccessible), true);
+    Q_UNUSED(accessibleAsAWindow);
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinMaxButtonsHint);
     // A modal main window would block the download list and the news window, which are windows of their own.

@@ -8,6 +8,7 @@
 #include "qcefview.h"
 #include "trayhost.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -317,6 +318,8 @@ void TestDownloads::downloadCompletes()
     QCOMPARE(rows.constFirst(), row);
     QCOMPARE(row->m_dstName->text(), QString("%1-%2").arg(m_saved).arg(QFileInfo(path).fileName()));
     QCOMPARE(row->m_srcUrl->text(), m_fixture->server.baseUrl().resolved(QUrl(path)).toDisplayString());
+    QCOMPARE(QAccessible::queryAccessibleInterface(row->m_progressBar)->text(QAccessible::Name),
+             row->m_dstName->text() + " 的下载进度");
     QVERIFY(openHiddenAtFirst);
 
     // The row follows the item to its end without anyone calling updateWidget.

@@ -93,6 +93,35 @@ class TestLogin : public QObject
 private slots:
     void cleanup() { RetryPolicies::set({}); }
 
+    // A screen reader names every control of each sign-in page: a field's placeholder or a button's picture is
+    // no name.
+    void everyControlHasAName_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("QR code") << "btnMicroMsgMode";
+        QTest::newRow("password") << "btnPwdMode";
+        QTest::newRow("SMS code") << "btnSmsMode";
+    }
+    void everyControlHasAName()
+    {
+        QFETCH(QString, mode);
+        ClientFixture fixture;
+        QVERIFY(fixture.isReady());
+        GlobalData data(fixture.dataDir());
+        StartUpWindow dialog(&data);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        click(&dialog, mode.toLatin1().constData());
+        QStringList unnamed;
+        for (QWidget *control : dialog.findChildren<QWidget *>()) {
+            if (!control->isVisible() || (!qobject_cast<QAbstractButton *>(control) && !qobject_cast<QLineEdit *>(control)))
+                continue;
+            if (QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).trimmed().isEmpty())
+                unnamed << control->objectName();
+        }
+        QCOMPARE(unnamed, QStringList());
+    }
+
     void passwordSignIn()
     {
         ClientFixture fixture;

@@ -933,6 +933,8 @@ private slots:
         const auto nameOf = [](QWidget *widget) {
             return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
         };
+        // A QDialog underneath, the program's window to a screen reader.
+        QCOMPARE(QAccessible::queryAccessibleInterface(s.window.get())->role(), QAccessible::Window);
         for (const char *name : {"btnSet", "btnMinW", "btnMaxW", "btnExitW", "btnUserName"}) {
             auto *button = s.find<QPushButton>(name);
             QVERIFY2(!button->toolTip().isEmpty(), name);
