@@ -1,6 +1,7 @@
 #include "stallmeter.h"
 #include "startup.h"
 
+#include <QFile>
 #include <QDate>
 #include <QDir>
 #include <QLocale>
@@ -72,7 +73,10 @@ private slots:
         // Under a C or English locale too: the file dialog's kinds of entries and dates.
         QCOMPARE(QCoreApplication::translate("QAbstractFileIconProvider", "Folder", "All other platforms"),
                  QString::fromUtf8("文件夹"));
-        QCOMPARE(QMimeDatabase().mimeTypeForName("text/x-log").comment(), QString::fromUtf8("应用程序日志"));
+        // Where the desktop's MIME database has the Chinese text (Debian 13's has none for it).
+        QFile mimeData("/usr/share/mime/text/x-log.xml");
+        if (mimeData.open(QIODevice::ReadOnly) && mimeData.readAll().contains("xml:lang=\"zh_CN\""))
+            QCOMPARE(QMimeDatabase().mimeTypeForName("text/x-log").comment(), QString::fromUtf8("应用程序日志"));
         QCOMPARE(QLocale().toString(QDate(2024, 3, 5), QLocale::LongFormat), QString::fromUtf8("2024年3月5日星期二"));
     }
 
