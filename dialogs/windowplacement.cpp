@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -19,30 +20,57 @@ QRect frameOf(const QWidget *window)
 
 // An X11 window manager frames a window only after it is shown: until then its frame is its bare size, and a
 // window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known.
+// The frame's size comes as a property of the window, with no event of the widget's own when it arrives after
+// the window's first moves and paints: it is also looked at a few times a second for a while.
 class FitWhenFramed final : public QObject
 {
 public:
     explicit FitWhenFramed(QWidget *window)
         : QObject(window)
+        , m_window(window)
     {
         window->installEventFilter(this);
+        constexpr int lookEveryMs = 50;
+        constexpr int lookForMs = 3000;
+        m_looking.setInterval(lookEveryMs);
+        connect(&m_looking, &QTimer::timeout, this, [this] {
+            m_lookedMs += m_looking.interval();
+            if (framed())
+                fit();
+            else if (m_lookedMs >= lookForMs)
+                done();
+        });
+        m_looking.start();
     }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        auto *window = static_cast<QWidget *>(watched);
-        const bool framed = (event->type() == QEvent::Move || event->type() == QEvent::Resize
-                             || event->type() == QEvent::Paint)
-                            && frameOf(window) != window->geometry();
-        if (framed || event->type() == QEvent::Hide) {
-            window->removeEventFilter(this);
-            deleteLater();
-        }
-        if (framed)
-            keepOnScreen(window);
+        if (event->type() == QEvent::Hide)
+            done();
+        else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Paint)
+                 && framed())
+            fit();
         return false;
     }
+
+private:
+    bool framed() const { return frameOf(m_window) != m_window->geometry(); }
+    void fit()
+    {
+        done();
+        keepOnScreen(m_window);
+    }
+    void done()
+    {
+        m_looking.stop();
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
+
+    QWidget *m_window;
+    QTimer m_looking;
+    int m_lookedMs = 0;
 };
 
 } // namespace
