@@ -17,7 +17,6 @@ namespace {
 
 struct Settings
 {
-    QString subProcessPath;
     QString resourceDirectoryPath;
     QString localesDirectoryPath;
     QString userAgent;
@@ -45,7 +44,6 @@ void setEnvironmentIf(bool condition, const char *name, const QString &value)
 // Everything the engine reads from the environment must be in place before the first profile exists.
 void prepareEngineEnvironment(const Settings &values)
 {
-    setEnvironmentIf(QFileInfo(values.subProcessPath).isFile(), "QTWEBENGINEPROCESS_PATH", values.subProcessPath);
     // A folder of the right name is not enough (a build tree has a "resources" folder of its own): the engine
     // aborts when the folder it is pointed at lacks its files.
     setEnvironmentIf(QFileInfo::exists(values.resourceDirectoryPath + QStringLiteral("/qtwebengine_resources.pak")),
@@ -113,11 +111,6 @@ void deleteProfile()
 }
 
 } // namespace
-
-void QCefSetting::setBrowserSubProcessPath(const QString &path)
-{
-    settings().subProcessPath = path;
-}
 
 void QCefSetting::setResourceDirectoryPath(const QString &path)
 {

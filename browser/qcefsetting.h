@@ -17,8 +17,7 @@ class QCefSetting
 public:
     QCefSetting() = delete;
 
-    // The three paths are used only when what they name exists; otherwise Qt's installed files serve.
-    static void setBrowserSubProcessPath(const QString &path);
+    // The two paths are used only when what they name exists; otherwise Qt's installed files serve.
     static void setResourceDirectoryPath(const QString &path);
     static void setLocalesDirectoryPath(const QString &path);
     static void setUserAgent(const QString &agent);

@@ -130,9 +130,8 @@ void QCefView::navigateToUrl(const QString &url)
     m_page->load(m_requestedUrl);
 }
 
-bool QCefView::runJavascript(const QString &code, const QString &url, int line)
+bool QCefView::runJavascript(const QString &code, const QString &url)
 {
-    Q_UNUSED(line)
     if (code.isEmpty())
         return false;
     QString source = code;
@@ -288,15 +287,13 @@ void QCefView::onLoadingStateChanged(bool, bool, bool) {}
 
 void QCefView::onLoadStart() {}
 
-void QCefView::onLoadEnd(int, long) {}
+void QCefView::onLoadEnd(int) {}
 
 void QCefView::onLoadError(int, const QString &, const QString &) {}
 
 void QCefView::onRenderProcessTerminated(int) {}
 
 void QCefView::onQCefUrlRequest(const QString &) {}
-
-void QCefView::onQCefQueryRequest(const QString &) {}
 
 void QCefView::onInvokeMethodNotify(int, int, const QString &, const QVariantList &) {}
 
@@ -373,7 +370,7 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
         confirmClientScript();
         return;
     }
-    onLoadEnd(status, 0);
+    onLoadEnd(status);
     reportLoadingState(false);
 }
 
@@ -397,7 +394,7 @@ void QCefView::confirmClientScript()
                               --m_clientScriptChecks;
                               if (!missing)
                                   m_clientScriptChecks = 0;
-                              onLoadEnd(missing ? 0 : 200, 0);
+                              onLoadEnd(missing ? 0 : 200);
                               reportLoadingState(false);
                               if (missing && m_clientScriptChecks > 0) {
                                   qCInfo(lcBrowserLayer) << "page came without the client script; loading it again";

@@ -45,8 +45,8 @@ public:
 
     void navigateToUrl(const QString &url);
     // Runs code in the main frame of the current page, in the page's own script world. url names the
-    // script in the page's error messages; Qt offers no way to shift its line numbers, so line is unused.
-    bool runJavascript(const QString &code, const QString &url, int line);
+    // script in the page's error messages.
+    bool runJavascript(const QString &code, const QString &url);
     // Calls the listeners registered with QCefClient.addEventListener(name, ...) in the main frame and in
     // the frames of the same origin, after any script run before it.
     bool broadcastEvent(const QString &name, const QCefEvent &event);
@@ -116,8 +116,8 @@ protected slots:
     virtual void onLoadingStateChanged(bool isLoading, bool canGoBack, bool canGoForward);
     virtual void onLoadStart();
     // httpStatusCode: the main-frame response's HTTP status, 0 when there was none (network error, download,
-    // stopped or blocked navigation). frameKind is 0: only main-frame loads are reported.
-    virtual void onLoadEnd(int httpStatusCode, long frameKind);
+    // stopped or blocked navigation). Only main-frame loads are reported.
+    virtual void onLoadEnd(int httpStatusCode);
     // Failures other than an HTTP status (errorCode is Chromium's net error, e.g. -102); onLoadEnd follows.
     virtual void onLoadError(int errorCode, const QString &errorText, const QString &failedUrl);
     // The process that rendered the page ended other than by a normal exit (crashed or killed); the view
@@ -125,8 +125,6 @@ protected slots:
     virtual void onRenderProcessTerminated(int exitCode);
     // A "qcef://" link the user followed; such addresses are never loaded.
     virtual void onQCefUrlRequest(const QString &url);
-    // Part of the interface only; Qt WebEngine has no such query channel, so it never fires.
-    virtual void onQCefQueryRequest(const QString &request);
     // A QCefClient.invokeMethod call: frameId 0 for the top frame, another number for each sub-frame.
     virtual void onInvokeMethodNotify(int browserId, int frameId, const QString &method, const QVariantList &arguments);
     // Called while Qt WebEngine waits for a decision: item->SetPath() accepts the download; without it the

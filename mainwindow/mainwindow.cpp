@@ -33,7 +33,6 @@
 static void applyBrowserSettings(const GlobalData &data)
 {
     const QString programDir = AppPaths::programDir() + u'/';
-    QCefSetting::setBrowserSubProcessPath(programDir + QStringLiteral("QCefWing.exe"));
     QCefSetting::setResourceDirectoryPath(programDir + QStringLiteral("resources"));
     QCefSetting::setLocalesDirectoryPath(programDir + QStringLiteral("resources/locales"));
     QCefSetting::setUserAgent(QStringLiteral("VerdoClient(Acc)/%1").arg(data.m_version));

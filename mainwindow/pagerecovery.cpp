@@ -73,7 +73,7 @@ void PageRecovery::loadEnded(int httpStatusCode)
     m_reloadRetry.reset();
     m_notice->hide();
     for (const auto &[code, scriptUrl] : std::exchange(m_waitingScripts, {}))
-        m_view->runJavascript(code, scriptUrl, 0);
+        m_view->runJavascript(code, scriptUrl);
 }
 
 void PageRecovery::loadFailed(const QString &words, const QUrl &failedUrl)
@@ -137,7 +137,7 @@ void PageRecovery::scheduleRetry()
 void PageRecovery::runScript(const QString &code, const QString &scriptUrl)
 {
     if (m_outage == Outage::None) {
-        m_view->runJavascript(code, scriptUrl, 0);
+        m_view->runJavascript(code, scriptUrl);
         return;
     }
     // A menu entry picked while the page is gone brings the page back first.

@@ -51,16 +51,16 @@ void VerdoWebView::onLoadStart()
     emit favIconChanged(favIcon());
 }
 
-void VerdoWebView::onLoadEnd(int httpStatusCode, long frameKind)
+void VerdoWebView::onLoadEnd(int httpStatusCode)
 {
     qCDebug(lcBrowser) << "onLoadEnd:" << httpStatusCode;
     if (httpStatusCode > 0)
         m_redirects.topFrameLoaded(url());
-    if (httpStatusCode == 401 && frameKind == 0)
+    if (httpStatusCode == 401)
         topPageRefused(url());
     else if (httpStatusCode == 200)
         m_refusal = Refusal::None;
-    if (httpStatusCode == 200 && frameKind == 0)
+    if (httpStatusCode == 200)
         injectBridge();
     loadProgress = httpStatusCode == 200 ? 100 : -1;
     emit favIconChanged(favIcon());
@@ -132,7 +132,7 @@ void VerdoWebView::injectBridge()
             << QStringLiteral("Couldn't open clientObject.js file: %1").arg(script.errorString());
         return;
     }
-    runJavascript(QString::fromUtf8(script.readAll()), QStringLiteral("clientObject.js"), 0);
+    runJavascript(QString::fromUtf8(script.readAll()), QStringLiteral("clientObject.js"));
     broadcastEvent(QStringLiteral("verdoClientReady"), QCefEvent(QStringLiteral("verdoClientReadyEvent")));
 }
 

@@ -60,7 +60,7 @@ signals:
 
 protected slots:
     void onLoadStart() override;
-    void onLoadEnd(int httpStatusCode, long frameKind) override;
+    void onLoadEnd(int httpStatusCode) override;
     void onLoadError(int errorCode, const QString &errorText, const QString &failedUrl) override;
     void onRenderProcessTerminated(int exitCode) override;
     void onInvokeMethodNotify(int browserId, int frameId, const QString &method,

@@ -79,10 +79,7 @@ protected:
         loadEvents.append(QStringLiteral("state %1").arg(isLoading));
     }
     void onLoadStart() override { loadEvents.append(QStringLiteral("start")); }
-    void onLoadEnd(int httpStatusCode, long frameKind) override
-    {
-        loadEvents.append(QStringLiteral("end %1 %2").arg(httpStatusCode).arg(frameKind));
-    }
+    void onLoadEnd(int httpStatusCode) override { loadEvents.append(QStringLiteral("end %1").arg(httpStatusCode)); }
     void onLoadError(int errorCode, const QString &, const QString &) override
     {
         loadEvents.append(QStringLiteral("error %1").arg(errorCode));
@@ -296,7 +293,6 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QVERIFY(m_port != 0);
 
     // Recorded now, applied when the first view starts the engine; the missing paths must be ignored.
-    QCefSetting::setBrowserSubProcessPath(m_cacheDir.filePath("missing/QCefWing.exe"));
     QCefSetting::setResourceDirectoryPath(m_cacheDir.filePath("missing/resources"));
     QCefSetting::setLocalesDirectoryPath(m_cacheDir.filePath("missing/resources/locales"));
     QCefSetting::setUserAgent("VerdoTest/1.0 (browser layer)");
@@ -315,10 +311,10 @@ void TestBrowserLayer::loadStartEndAndErrorAreReported_data()
     const QString refused = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
     closed.close();
 
-    QTest::newRow("ok") << address("/plain") << QStringList{"state 1", "start", "end 200 0", "state 0"};
-    QTest::newRow("http 404") << address("/missing") << QStringList{"state 1", "start", "end 404 0", "state 0"};
+    QTest::newRow("ok") << address("/plain") << QStringList{"state 1", "start", "end 200", "state 0"};
+    QTest::newRow("http 404") << address("/missing") << QStringList{"state 1", "start", "end 404", "state 0"};
     QTest::newRow("connection refused") << refused
-                                        << QStringList{"state 1", "start", "error -102", "end 0 0", "state 0"};
+                                        << QStringList{"state 1", "start", "error -102", "end 0", "state 0"};
 }
 
 void TestBrowserLayer::loadStartEndAndErrorAreReported()
@@ -355,7 +351,7 @@ void TestBrowserLayer::bridgeReachesViewFromPageAndFrames()
 
     QCOMPARE(view.invocationsOf("crossOrigin").constFirst().arguments, QVariantList{"undefined"});
 
-    QVERIFY(view.runJavascript("QCefClient.invokeMethod('ran', 6 * 7, location.pathname)", "probe.js", 0));
+    QVERIFY(view.runJavascript("QCefClient.invokeMethod('ran', 6 * 7, location.pathname)", "probe.js"));
     QTRY_COMPARE(view.invocationsOf("ran").size(), 1);
     QCOMPARE(view.invocationsOf("ran").constFirst().arguments, (QVariantList{42.0, "/page"}));
 }
@@ -368,7 +364,7 @@ void TestBrowserLayer::broadcastReachesListeners()
     QTRY_VERIFY(!view.invocationsOf("fromFrame").isEmpty());
 
     // The ready event of a bridge script follows the script itself: the listener must see what it defined.
-    view.runJavascript("window.injected = 1;", "inject.js", 0);
+    view.runJavascript("window.injected = 1;", "inject.js");
     QCefEvent event("pingEvent");
     event.setIntProperty("count", 7);
     event.setDoubleProperty("ratio", 1.5);
@@ -391,10 +387,10 @@ void TestBrowserLayer::broadcastReachesListeners()
     QCOMPARE(view.invocationsOf("heard").constFirst().arguments.value(2).toString(), QString("number"));
 
     view.invocations.clear();
-    view.runJavascript("QCefClient.removeEventListener('ping', window.second);", "remove.js", 0);
+    view.runJavascript("QCefClient.removeEventListener('ping', window.second);", "remove.js");
     view.broadcastEvent("ping", QCefEvent("pingEvent"));
     // Calls reach the view in the order the page made them, so this one comes after every listener's.
-    view.runJavascript("QCefClient.invokeMethod('barrier');", "barrier.js", 0);
+    view.runJavascript("QCefClient.invokeMethod('barrier');", "barrier.js");
     QTRY_COMPARE(view.invocationsOf("barrier").size(), 1);
     heardBy.clear();
     for (const Invocation &heard : view.invocationsOf("heard"))
@@ -415,7 +411,6 @@ void TestBrowserLayer::settingsReachTheEngine()
     QVERIFY2(served.acceptLanguage.startsWith("de-CH"), served.acceptLanguage);
     QCOMPARE(view.invocationsOf("languages").constFirst().arguments, (QVariantList{"fr-FR", "de-CH"}));
     QTRY_VERIFY(QFileInfo(m_cacheDir.filePath("Cache")).isDir());
-    QVERIFY(qgetenv("QTWEBENGINEPROCESS_PATH") != QFile::encodeName(m_cacheDir.filePath("missing/QCefWing.exe")));
 #ifdef Q_OS_UNIX
     if (geteuid() == 0)
         QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
@@ -553,7 +548,7 @@ void TestBrowserLayer::viewBlocksNavigationsAndTracksUserInput()
     QVERIFY(frameNavigationSeen);
 
     view.loadEvents.clear();
-    view.runJavascript("location.href = '/blocked';", "navigate.js", 0);
+    view.runJavascript("location.href = '/blocked';", "navigate.js");
     QTRY_VERIFY(view.loadsFinished());
     QCOMPARE(view.navigations.constLast().url, QUrl(address("/blocked")));
     QVERIFY(view.navigations.constLast().isMainFrame);
