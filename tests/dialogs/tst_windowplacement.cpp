@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -119,12 +120,17 @@ private slots:
         window->move(available.right() - 40, available.bottom() - 40);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY2(available.contains(window->frameGeometry()),
-                     qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                    .arg(window->frameGeometry().x())
-                                    .arg(window->frameGeometry().y())
-                                    .arg(window->frameGeometry().width())
-                                    .arg(window->frameGeometry().height())));
+        // The frame as the window system has it now: QWidget::frameGeometry() keeps what it read at the last move.
+        const auto frame = [&window] {
+            return window->geometry().marginsAdded(window->windowHandle()->frameMargins());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(available.contains(frame()),
+                                  qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                 .arg(frame().x())
+                                                 .arg(frame().y())
+                                                 .arg(frame().width())
+                                                 .arg(frame().height())),
+                                  10000);
     }
 
     // A window manager frames a window only after it shows: the frame is known late, and a window fitted
