@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("VerdoClientAcc"));
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
     Startup::installQtTranslations(app);
+    if (const QString extraAuthorities = qEnvironmentVariable("VERDO_EXTRA_CA_FILE"); !extraAuthorities.isEmpty())
+        Startup::trustExtraAuthorities(extraAuthorities);
     quitOnTerminationSignals(app);
     DesktopHandOff handOff(startEnvironment);
 
