@@ -4,6 +4,7 @@
 #include "firstframe.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "programlook.h"
 #include "sessionmodule.h"
 #include "sessionexit.h"
 #include "singleinstance.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
     QApplication app(arguments.argc(), arguments.argv());
     QApplication::setApplicationName(QStringLiteral("VerdoClientAcc"));
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
+    ProgramLook::apply();
     Startup::installQtTranslations(app);
     quitOnTerminationSignals(app);
     DesktopHandOff handOff(startEnvironment);
