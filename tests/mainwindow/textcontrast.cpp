@@ -56,8 +56,8 @@ QRect textArea(QWidget *widget)
         QStyleOptionButton option;
         option.initFrom(widget);
         option.text = textOf(widget);
-        const auto element = qobject_cast<QCheckBox *>(widget) ? QStyle::SE_CheckBoxContents
-                                                                : QStyle::SE_RadioButtonContents;
+        const auto element =
+            qobject_cast<QCheckBox *>(widget) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents;
         return widget->style()->subElementRect(element, &option, widget);
     }
     if (auto *tool = qobject_cast<QToolButton *>(widget); tool && !tool->icon().isNull()) {
@@ -131,8 +131,8 @@ QList<Reading> readWindow(QWidget *window)
                            std::lround(area.width() * scale), std::lround(area.height() * scale));
         if (pixels.isEmpty())
             continue;
-        readings.append({widget->objectName() + " \"" + text + '"', ofPicture(grab.copy(pixels)),
-                         required(widget->font())});
+        readings.append(
+            {widget->objectName() + " \"" + text + '"', ofPicture(grab.copy(pixels)), required(widget->font())});
     }
     return readings;
 }

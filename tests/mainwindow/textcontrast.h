@@ -25,9 +25,10 @@ struct Reading
     double ratio;
     double required;
 };
-// Every visible and enabled text of the window and its child windows' widgets that share its grab: labels,
-// buttons (without their icons or check boxes), line edits (their text, else their placeholder) and combo
-// boxes (their edit field), each measured on the grab of the whole window, where its background really is.
+// Every visible and enabled text of the window's own widgets (not those of its child windows): labels,
+// buttons (without their icons, check marks and focus frames), line edits (their text, else their
+// placeholder) and combo boxes (their edit field), each read on the grab of the whole window, where its
+// background really is. Disabled controls are left out, as WCAG leaves them out.
 QList<Reading> readWindow(QWidget *window);
 
 } // namespace TextContrast

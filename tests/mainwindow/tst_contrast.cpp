@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 
 #include <functional>
 
@@ -56,10 +57,10 @@ class TestContrast : public QObject
         }
         return lines;
     }
-    // A menu draws its entries itself: its whole picture is read as one text.
-    static QStringList unreadableMenu(QMenu *menu, const QString &name)
+    // A menu draws its entries itself, a tool tip is one label: the whole picture is read as one text.
+    static QStringList unreadablePicture(QWidget *popup, const QString &name)
     {
-        const QImage picture = menu->grab().toImage();
+        const QImage picture = popup->grab().toImage();
         picture.save(QString(ARTIFACTS_DIR) + "/contrast-" + name + ".png");
         const double ratio = TextContrast::ofPicture(picture);
         if (ratio >= 4.5)
@@ -82,9 +83,18 @@ class TestContrast : public QObject
     static void fillEmptyLabels(QWidget *window)
     {
         for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text().isEmpty() && label->pixmap().isNull() && !label->hasScaledContents())
+            if (label->isVisible() && label->text().isEmpty() && label->pixmap().isNull()
+                && !label->hasScaledContents())
                 label->setText(QStringLiteral("示例文字"));
         }
+    }
+    static QWidget *toolTipWindow()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->inherits("QTipLabel") && window->isVisible())
+                return window;
+        }
+        return nullptr;
     }
     static bool shown(QWidget &window)
     {
@@ -161,8 +171,16 @@ private slots:
             QMenu *menu = s.find<QPushButton>("btnSet")->menu();
             menu->popup(s.window->mapToGlobal(QPoint(200, 80)));
             QVERIFY(QTest::qWaitForWindowExposed(menu));
-            lines << unreadableMenu(menu, prefix + "-menu");
+            lines << unreadablePicture(menu, prefix + "-menu");
             menu->close();
+
+            auto *help = s.find<QToolButton>("toolButtonHelp");
+            QToolTip::showText(help->mapToGlobal(QPoint(10, 10)), help->toolTip(), help);
+            QWidget *tip = nullptr;
+            QTRY_VERIFY((tip = toolTipWindow()));
+            QVERIFY(QTest::qWaitForWindowExposed(tip));
+            lines << unreadablePicture(tip, prefix + "-tooltip");
+            QToolTip::hideText();
 
             SettingsSecondVerDialog settings(&s.data, s.window.get());
             QVERIFY(shown(settings));
@@ -181,7 +199,8 @@ private slots:
         }
         for (const QString &line : std::as_const(lines))
             qWarning().noquote() << line;
-        QVERIFY2(lines.isEmpty(), qPrintable(QString::number(lines.size()) + " texts too faint, the first: " + lines.value(0)));
+        QVERIFY2(lines.isEmpty(),
+                 qPrintable(QString::number(lines.size()) + " texts too faint, the first: " + lines.value(0)));
     }
 };
 
