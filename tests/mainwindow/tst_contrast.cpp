@@ -78,13 +78,12 @@ class TestContrast : public QObject
         }
         return lines + unreadable(window, name + "-filled");
     }
-    // Labels that are empty until something goes wrong (the error lines) are read with a text in them;
-    // pictures (scaled to their label) are no text.
+    // Labels that are empty until something goes wrong (the error lines, the QR code's place when the picture
+    // cannot be had) are read with a text in them.
     static void fillEmptyLabels(QWidget *window)
     {
         for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text().isEmpty() && label->pixmap().isNull()
-                && !label->hasScaledContents())
+            if (label->isVisible() && label->text().isEmpty() && label->pixmap().isNull())
                 label->setText(QStringLiteral("示例文字"));
         }
     }
