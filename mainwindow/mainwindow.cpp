@@ -18,6 +18,7 @@
 #include "savedplacement.h"
 #include "sessionmenus.h"
 #include "titlestrip.h"
+#include "useragents.h"
 #include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
@@ -35,7 +36,7 @@ static void applyBrowserSettings(const GlobalData &data)
     const QString programDir = AppPaths::programDir() + u'/';
     QCefSetting::setResourceDirectoryPath(programDir + QStringLiteral("resources"));
     QCefSetting::setLocalesDirectoryPath(programDir + QStringLiteral("resources/locales"));
-    QCefSetting::setUserAgent(QStringLiteral("VerdoClient(Acc)/%1").arg(data.m_version));
+    QCefSetting::setUserAgent(UserAgents::view(data.m_version));
     QCefSetting::setLocale(QStringLiteral("zh-CN"));
     QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
