@@ -1,5 +1,6 @@
 #pragma once
 
+#include "signinservice.h"
 #include "windowdrag.h"
 
 #include <QDialog>
@@ -13,8 +14,9 @@ namespace Ui {
 class StartUpWindow;
 }
 
-// The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode.
-// It closes when a page reports success; the caller reads GlobalData::m_bIsLogin.
+// The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode, over
+// one sign-in service that all pages share. It closes once the service has signed in; the caller reads
+// GlobalData::m_bIsLogin.
 class StartUpWindow final : public QDialog
 {
     Q_OBJECT
@@ -24,11 +26,7 @@ public:
     ~StartUpWindow() override;
 
     void setLoginPage(QWidget *page);
-
-    // Connected to each page's login_success(); not a slot, so that connection by name leaves it alone.
-    void on_login_success();
-
-    GlobalData *m_pGlobalData;
+    SignInService &signInService() { return m_signIn; }
 
 private slots:
     void on_btnMin_clicked();
@@ -48,10 +46,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // After the server ended the last session: the password page, saying that the sign-in has expired.
-    void showSessionEnded();
     void checkOnlyModeButton(int mode);
 
+    GlobalData *m_pGlobalData;
+    SignInService m_signIn;
     Ui::StartUpWindow *ui;
     WindowDrag m_drag;
     MicroMsgLoginWidget *m_pMicroMsgLoginWidget = nullptr;
