@@ -77,11 +77,6 @@ QString browserCacheDir()
     return cacheDir() + QStringLiteral("/browserCache");
 }
 
-QString tmpDir()
-{
-    return cacheDir() + QStringLiteral("/Tmp");
-}
-
 QString sessionModulePath()
 {
     const QString beside = programDir() + QStringLiteral("/VerdoSession.so");

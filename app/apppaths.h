@@ -12,7 +12,7 @@ QString programDir();
 bool isPortable(const QString &programDir);
 // The settings file "VerdoApp.dat": the program's folder, or $XDG_CONFIG_HOME/VerdoClientAcc.
 QString dataDir();
-// "browserCache" and "Tmp": the program's folder, or $XDG_CACHE_HOME/VerdoClientAcc.
+// "browserCache": the program's folder, or $XDG_CACHE_HOME/VerdoClientAcc.
 QString cacheDir();
 // The window's state between runs: $XDG_STATE_HOME/VerdoClientAcc (~/.local/state/VerdoClientAcc), also for a
 // copy that keeps its other files beside itself: where a window was is the user's, not the copy's.
@@ -20,7 +20,6 @@ QString stateDir();
 QString settingsIniPath();
 QString updaterPath();
 QString browserCacheDir();
-QString tmpDir();
 // The module of the signed-in session: beside the program, or in <prefix>/lib/VerdoClientAcc/modules for an
 // installed one (a private folder, out of the dynamic linker's search path).
 QString sessionModulePath();

@@ -2,34 +2,17 @@
 #include "ui_pwdloginwidget.h"
 
 #include "pastedfieldvalidator.h"
-#include "endpoints.h"
-#include "failuretexts.h"
-#include "globaldata.h"
-#include "logging.h"
-#include "replyvalue.h"
-#include "signinconventions.h"
 #include "signininput.h"
+#include "signinservice.h"
 #include "siteaddresses.h"
-#include "startupwindow.h"
-#include "tokenreply.h"
-
-#include "buildconfig.h"
 
 #include <QDesktopServices>
-#include <QNetworkReply>
+#include <QUrl>
 
-#include <utility>
-
-static QString failedText()
-{
-    return QStringLiteral("登录失败，请检查用户名密码");
-}
-
-PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
+PwdLoginWidget::PwdLoginWidget(SignInService &signIn, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::PwdLoginWidget)
-    , m_pGlobalData(parent->m_pGlobalData)
-    , m_requests(this, &PwdLoginWidget::RequestFinished)
+    , m_signIn(signIn)
 {
     ui->setupUi(this);
     ui->labelPwdError->hide();
@@ -40,27 +23,23 @@ PwdLoginWidget::PwdLoginWidget(StartUpWindow *parent)
     ui->editUserName->setAccessibleName(QStringLiteral("手机号"));
     ui->editPwd->setAccessibleName(QStringLiteral("密码"));
 
-    connect(this, &PwdLoginWidget::tologin, this, &PwdLoginWidget::on_btnPwdLogin_clicked);
-    connect(this, &PwdLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
-
-    if (m_pGlobalData->m_bRememberPwd) {
-        ui->editUserName->setText(m_pGlobalData->m_userName);
-        ui->editPwd->setText(m_pGlobalData->m_password);
-        ui->checkBtnAutoPwd->setChecked(true);
-    } else if (m_pGlobalData->m_bSignedOut) {
-        ui->editUserName->setText(m_pGlobalData->m_userName);
-    }
-    // A remembered password that could not be read back is empty: the user types it, nothing is sent. After the
-    // server ended the session it is tried once more by itself; if that is refused, the user signs in by hand.
-    const bool automatic = m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd
-                           && m_pGlobalData->m_bAutoLogin && !m_pGlobalData->m_password.isEmpty();
-    if (automatic && (!m_pGlobalData->m_bSessionEnded || std::exchange(m_pGlobalData->m_bSignInAgainAfterEnd, false)))
-        on_btnPwdLogin_clicked();
+    connect(ui->btnPwdLogin, &QPushButton::clicked, this, &PwdLoginWidget::signIn);
+    connect(&m_signIn, &SignInService::failed, this, [this](SignInService::Step step, const QString &text) {
+        if (step == SignInService::Step::PasswordGrant)
+            showError(text);
+    });
 }
 
 PwdLoginWidget::~PwdLoginWidget()
 {
     delete ui;
+}
+
+void PwdLoginWidget::fill(const QString &userName, const QString &password, bool remember)
+{
+    ui->editUserName->setText(userName);
+    ui->editPwd->setText(password);
+    ui->checkBtnAutoPwd->setChecked(remember);
 }
 
 void PwdLoginWidget::showEvent(QShowEvent *event)
@@ -76,7 +55,7 @@ void PwdLoginWidget::showError(const QString &text)
     ui->labelPwdError->show();
 }
 
-void PwdLoginWidget::on_btnPwdLogin_clicked()
+void PwdLoginWidget::signIn()
 {
     ui->labelPwdError->clear();
     ui->labelPwdError->hide();
@@ -96,52 +75,7 @@ void PwdLoginWidget::on_btnPwdLogin_clicked()
         showError(QStringLiteral("密码不能包含换行"));
         return;
     }
-    const QString address = getEndpointUrl(QStringLiteral("Account.signInUrl"));
-    if (address.isEmpty()) {
-        showError(QStringLiteral("请求地址不能为空"));
-        return;
-    }
-    if (!SignIn::maySendSecretsTo(address)) {
-        showError(FailureText::insecureService());
-        return;
-    }
-    const FormFields fields{{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
-                            {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
-                            {QStringLiteral("grant_type"), QStringLiteral("password")},
-                            {QStringLiteral("password"), password},
-                            {QStringLiteral("username"), userName}};
-    m_requests.post(buildFormRequest(address, SignIn::headers(QStringLiteral("true"))), encodeForm(fields));
-}
-
-void PwdLoginWidget::RequestFinished(QNetworkReply *reply)
-{
-    const ReplyRelease release(reply);
-    const ReplyValue result = SignIn::readReply(reply);
-    const bool handled =
-        SignIn::logReply(result, QStringLiteral("账号密码登录失败。"), QStringLiteral("账号密码登录 "));
-    if (const QString failure = SignIn::tokenReplyFailureText(result); !failure.isEmpty()) {
-        showError(failure);
-        return;
-    }
-    if (result.status == 400) {
-        showError(failedText());
-        return;
-    }
-    if (handled)
-        return;
-    if (result.status == 200 && result.object)
-        applyTokenReply(*result.object, *m_pGlobalData);
-
-    if (!m_pGlobalData->m_bIsLogin) {
-        showError(failedText());
-        return;
-    }
-    m_pGlobalData->m_userName = ui->editUserName->text().trimmed();
-    // Exactly what was sent: a trimmed copy would fail every automatic sign-in after this one.
-    m_pGlobalData->m_password = ui->editPwd->text();
-    m_pGlobalData->m_bRememberPwd = ui->checkBtnAutoPwd->isChecked();
-    m_pGlobalData->saveSettings();
-    emit login_success();
+    m_signIn.signInWithPassword(userName, password, ui->checkBtnAutoPwd->isChecked());
 }
 
 void PwdLoginWidget::on_btnForgetPwd_clicked()

@@ -1,45 +1,38 @@
 #pragma once
 
-#include "requestsender.h"
-
 #include <QWidget>
 
-class GlobalData;
-class QNetworkReply;
-class StartUpWindow;
+class SignInService;
 
 namespace Ui {
 class PwdLoginWidget;
 }
 
-// The login dialog's page for mobile number and password. It also performs the automatic sign-in at start
-// when the stored settings ask for it.
+// The login dialog's page for mobile number and password: what the user types goes to the sign-in service,
+// and what fails comes back in words under the fields.
 class PwdLoginWidget final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PwdLoginWidget)
 public:
-    explicit PwdLoginWidget(StartUpWindow *parent);
+    PwdLoginWidget(SignInService &signIn, QWidget *parent = nullptr);
     ~PwdLoginWidget() override;
 
-    // Sign-in requests give up after 30 s without an answer; tests may shorten it.
-    void setTransferTimeout(int milliseconds) { m_requests.setTransferTimeout(milliseconds); }
+    // Fills the form with what the settings remember.
+    void fill(const QString &userName, const QString &password, bool remember);
     void showError(const QString &text);
 
-signals:
-    void login_success();
-    void tologin();
+public slots:
+    // What a click on "登录" does: checks what was typed and sends it.
+    void signIn();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private slots:
     void on_btnForgetPwd_clicked();
-    void on_btnPwdLogin_clicked();
-    void RequestFinished(QNetworkReply *reply);
 
 private:
     Ui::PwdLoginWidget *ui;
-    GlobalData *m_pGlobalData;
-    RequestSender m_requests;
+    SignInService &m_signIn;
 };

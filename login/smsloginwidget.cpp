@@ -2,30 +2,18 @@
 #include "ui_smsloginwidget.h"
 
 #include "pastedfieldvalidator.h"
-#include "endpoints.h"
-#include "failuretexts.h"
-#include "globaldata.h"
-#include "replyvalue.h"
-#include "signinconventions.h"
 #include "signininput.h"
-#include "startupwindow.h"
-#include "tokenreply.h"
+#include "signinservice.h"
 
-#include "buildconfig.h"
-
-#include <QJsonObject>
-#include <QNetworkReply>
 #include <QTimerEvent>
 
-SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
+SmsLoginWidget::SmsLoginWidget(SignInService &signIn, QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::SmsLoginWidget)
-    , m_pGlobalData(parent->m_pGlobalData)
-    , m_pendingRequests(this, &SmsLoginWidget::RequestFinished)
+    , m_signIn(signIn)
 {
     ui->setupUi(this);
-    ui->labelLoginError->clear();
-    ui->labelLoginError->hide();
+    hideError();
     ui->editPhone->setValidator(new PastedFieldValidator(SignInInput::maxPhoneDigits,
                                                          PastedFieldValidator::Characters::Digits, ui->editPhone));
     ui->editSmsNo->setValidator(new PastedFieldValidator(SignInInput::maxCodeLength,
@@ -34,9 +22,26 @@ SmsLoginWidget::SmsLoginWidget(StartUpWindow *parent)
     ui->editPhone->setAccessibleName(QStringLiteral("手机号"));
     ui->editSmsNo->setAccessibleName(QStringLiteral("验证码"));
 
-    connect(this, &SmsLoginWidget::tologin, this, &SmsLoginWidget::on_btnSmsLogin_clicked);
-    connect(this, &SmsLoginWidget::login_success, parent, &StartUpWindow::on_login_success);
-    connect(this, &SmsLoginWidget::AuthCodeSign, this, &SmsLoginWidget::on_AuthCodeSign_Reveive);
+    connect(ui->btnSmsLogin, &QPushButton::clicked, this, &SmsLoginWidget::signIn);
+    connect(&m_signIn, &SignInService::smsCodeSent, this, [this] {
+        hideError();
+        startCountdown();
+    });
+    connect(&m_signIn, &SignInService::failed, this, [this](SignInService::Step step, const QString &text) {
+        switch (step) {
+        case SignInService::Step::SmsCode:
+            // The button comes back with why no code came.
+            ui->btnSendSms->setEnabled(true);
+            showError(text);
+            return;
+        case SignInService::Step::SmsSignIn:
+        case SignInService::Step::SmsCodeExchange:
+            showError(text);
+            return;
+        default:
+            return;
+        }
+    });
 }
 
 SmsLoginWidget::~SmsLoginWidget()
@@ -50,18 +55,10 @@ void SmsLoginWidget::showError(const QString &text)
     ui->labelLoginError->show();
 }
 
-bool SmsLoginWidget::post(const QString &endpointKey, const FormFields &fields, RequestKind kind)
+void SmsLoginWidget::hideError()
 {
-    const QString address = SignIn::addressOrReport(endpointKey);
-    if (address.isEmpty())
-        return false;
-    if (kind != SendCode && !SignIn::maySendSecretsTo(address)) {
-        showError(FailureText::insecureService());
-        return false;
-    }
-    const QNetworkRequest request = buildFormRequest(address, SignIn::headers(QStringLiteral("false")));
-    m_pendingRequests.post(request, encodeForm(fields), kind);
-    return true;
+    ui->labelLoginError->clear();
+    ui->labelLoginError->hide();
 }
 
 void SmsLoginWidget::on_btnSendSms_clicked()
@@ -70,15 +67,9 @@ void SmsLoginWidget::on_btnSendSms_clicked()
         showError(QStringLiteral("手机号不能为空"));
         return;
     }
-    const bool sent = post(QStringLiteral("Account.registerVerifyCodeUrl"),
-                           {{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
-                            {QStringLiteral("ClientType"), QStringLiteral("1017")},
-                            {QStringLiteral("IsVms"), QStringLiteral("false")},
-                            {QStringLiteral("Mobile"), ui->editPhone->text()}},
-                           SendCode);
     // The button waits for the answer; the countdown starts only once the server confirms a code was sent.
-    if (sent)
-        ui->btnSendSms->setEnabled(false);
+    ui->btnSendSms->setEnabled(false);
+    m_signIn.sendSmsCode(ui->editPhone->text());
 }
 
 void SmsLoginWidget::startCountdown()
@@ -105,7 +96,7 @@ void SmsLoginWidget::timerEvent(QTimerEvent *event)
     ui->btnSendSms->setText(QStringLiteral("重新发送(%1)").arg(m_countdown));
 }
 
-void SmsLoginWidget::on_btnSmsLogin_clicked()
+void SmsLoginWidget::signIn()
 {
     if (ui->editPhone->text().isEmpty()) {
         showError(QStringLiteral("手机号不能为空"));
@@ -115,101 +106,6 @@ void SmsLoginWidget::on_btnSmsLogin_clicked()
         showError(QStringLiteral("验证码不能为空"));
         return;
     }
-    if (m_stamp.isEmpty() || m_timeStamp.isEmpty()) {
-        showError(QStringLiteral("验证码发送失败，请稍后重试"));
-        return;
-    }
-    post(QStringLiteral("Account.verifyCodeSignInUrl"),
-         {{QStringLiteral("ClientId"), QLatin1String(BuildConfig::clientId)},
-          {QStringLiteral("ClientSecret"), QLatin1String(BuildConfig::smsClientSecret)},
-          {QStringLiteral("Mobile"), ui->editPhone->text()},
-          {QStringLiteral("RedirectUrl"), getEndpointUrl(QStringLiteral("Site.webSiteUrl"))},
-          {QStringLiteral("Stamp"), m_stamp},
-          {QStringLiteral("TimeStamp"), m_timeStamp},
-          {QStringLiteral("VerifyCode"), ui->editSmsNo->text()}},
-         CodeSignIn);
-}
-
-void SmsLoginWidget::on_AuthCodeSign_Reveive(const QString &authCode)
-{
-    ui->labelLoginError->clear();
-    ui->labelLoginError->hide();
-    if (authCode.isEmpty()) {
-        showError(QStringLiteral("验证码错误"));
-        return;
-    }
-    post(QStringLiteral("Account.signInUrl"),
-         {{QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)},
-          {QStringLiteral("client_secret"), QLatin1String(BuildConfig::oauthClientSecret)},
-          {QStringLiteral("code"), authCode},
-          {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
-          {QStringLiteral("redirect_uri"), QString()}},
-         TokenExchange);
-}
-
-bool SmsLoginWidget::isSendCodeReply(const QJsonObject &reply)
-{
-    return reply.value(u"Result").isBool();
-}
-
-void SmsLoginWidget::readSendCodeReply(const ReplyValue &result)
-{
-    const bool confirmed = result.status == 200 && result.object && result.object->value(u"Result").toBool();
-    if (!confirmed) {
-        const QString failure = SignIn::failureText(result, isSendCodeReply);
-        showError(failure.isEmpty() ? QStringLiteral("验证码发送失败，请稍后重试") : failure);
-        ui->btnSendSms->setEnabled(true);
-        return;
-    }
-    ui->labelLoginError->clear();
-    ui->labelLoginError->hide();
-    startCountdown();
-    const QJsonObject &reply = *result.object;
-    const QJsonObject data = reply.value(u"Data").toObject();
-    if (data.contains(u"Stamp"))
-        m_stamp = data.value(u"Stamp").toString();
-    if (data.contains(u"TimeStamp"))
-        m_timeStamp = data.value(u"TimeStamp").toString();
-    if (reply.contains(u"AuthCode")) {
-        m_authCode = reply.value(u"AuthCode").toString();
-        emit AuthCodeSign(m_authCode);
-    }
-}
-
-void SmsLoginWidget::RequestFinished(QNetworkReply *reply)
-{
-    const ReplyRelease release(reply);
-    const std::optional<RequestKind> kind = m_pendingRequests.take(reply);
-    const ReplyValue result = SignIn::readReply(reply);
-    SignIn::logReply(result, QStringLiteral("短信登录失败。"), QStringLiteral("短信登陆 "), true);
-    if (!kind)
-        return;
-    if (*kind == SendCode) {
-        readSendCodeReply(result);
-        return;
-    }
-    const QString failure = *kind == TokenExchange
-                                ? SignIn::tokenReplyFailureText(result)
-                                : SignIn::failureText(result, [](const QJsonObject &) { return true; });
-    if (!failure.isEmpty()) {
-        showError(failure);
-        return;
-    }
-    // Judged by the service and refused (a 400, a redirect): the user reads that the sign-in failed.
-    const bool answered = result.status == 200 && result.object;
-    if (*kind == CodeSignIn) {
-        if (!answered) {
-            showError(QStringLiteral("登录失败"));
-            return;
-        }
-        m_authCode = result.object->value(u"AuthCode").toString();
-        emit AuthCodeSign(m_authCode);
-        return;
-    }
-    if (answered)
-        applyTokenReply(*result.object, *m_pGlobalData);
-    if (m_pGlobalData->m_bIsLogin)
-        emit login_success();
-    else
-        showError(QStringLiteral("登录失败"));
+    hideError();
+    m_signIn.signInWithSmsCode(ui->editPhone->text(), ui->editSmsNo->text());
 }

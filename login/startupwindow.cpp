@@ -15,10 +15,12 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
-StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
+StartUpWindow::StartUpWindow(GlobalData *globalData, QNetworkAccessManager *network, QWidget *parent)
     : QDialog(parent)
     , m_pGlobalData(globalData)
+    , m_signIn(*globalData, network)
     , ui(new Ui::StartUpWindow)
 {
     ui->setupUi(this);
@@ -33,19 +35,25 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
-    if (m_pGlobalData->m_bSessionEnded) {
-        showSessionEnded();
-    } else if (m_pGlobalData->m_bSignedOut) {
+    connect(&m_signIn, &SignInService::signedIn, this, &QDialog::close);
+
+    m_warmUpTimer.setInterval(100 * 1000);
+    connect(&m_warmUpTimer, &QTimer::timeout, &m_signIn, &SignInService::warmUp);
+    connect(&m_signIn, &SignInService::signedIn, &m_warmUpTimer, &QTimer::stop);
+
+    const GlobalData &data = *m_pGlobalData;
+    const bool remembered = data.m_bSettingsLoaded && data.m_bRememberPwd && data.m_bAutoLogin;
+    if (data.m_bSessionEnded || data.m_bSignedOut || remembered)
         on_btnPwdMode_clicked();
-    } else if (m_pGlobalData->m_bSettingsLoaded && m_pGlobalData->m_bRememberPwd && m_pGlobalData->m_bAutoLogin) {
-        m_pPwdLoginWidget = new PwdLoginWidget(this);
-        setLoginPage(m_pPwdLoginWidget);
-        checkOnlyModeButton(1);
-        m_loginMode = 1;
-    } else {
-        m_pMicroMsgLoginWidget = new MicroMsgLoginWidget(this);
-        setLoginPage(m_pMicroMsgLoginWidget);
-    }
+    else
+        on_btnMicroMsgMode_clicked();
+    // A remembered password that could not be read back is empty: the user types it, nothing is sent. After the
+    // server ended the session it is tried once more by itself; if that is refused, the user signs in by hand.
+    if (remembered && !data.m_password.isEmpty()
+        && (!data.m_bSessionEnded || std::exchange(m_pGlobalData->m_bSignInAgainAfterEnd, false)))
+        m_pPwdLoginWidget->signIn();
+    if (data.m_bSessionEnded)
+        m_pPwdLoginWidget->showError(QStringLiteral("登录已过期，请重新登录"));
 }
 
 StartUpWindow::~StartUpWindow()
@@ -92,22 +100,22 @@ void StartUpWindow::setLoginPage(QWidget *page)
 void StartUpWindow::on_btnMicroMsgMode_clicked()
 {
     if (!m_pMicroMsgLoginWidget)
-        m_pMicroMsgLoginWidget = new MicroMsgLoginWidget(this);
+        m_pMicroMsgLoginWidget = new MicroMsgLoginWidget(m_signIn, this);
     setLoginPage(m_pMicroMsgLoginWidget);
     checkOnlyModeButton(0);
     m_loginMode = 0;
 }
 
-void StartUpWindow::showSessionEnded()
-{
-    on_btnPwdMode_clicked();
-    m_pPwdLoginWidget->showError(QStringLiteral("登录已过期，请重新登录"));
-}
-
 void StartUpWindow::on_btnPwdMode_clicked()
 {
-    if (!m_pPwdLoginWidget)
-        m_pPwdLoginWidget = new PwdLoginWidget(this);
+    if (!m_pPwdLoginWidget) {
+        m_pPwdLoginWidget = new PwdLoginWidget(m_signIn, this);
+        const GlobalData &data = *m_pGlobalData;
+        if (data.m_bRememberPwd)
+            m_pPwdLoginWidget->fill(data.m_userName, data.m_password, true);
+        else if (data.m_bSignedOut)
+            m_pPwdLoginWidget->fill(data.m_userName, {}, false);
+    }
     setLoginPage(m_pPwdLoginWidget);
     checkOnlyModeButton(1);
     m_loginMode = 1;
@@ -116,7 +124,7 @@ void StartUpWindow::on_btnPwdMode_clicked()
 void StartUpWindow::on_btnSmsMode_clicked()
 {
     if (!m_pSmsLoginWidget)
-        m_pSmsLoginWidget = new SmsLoginWidget(this);
+        m_pSmsLoginWidget = new SmsLoginWidget(m_signIn, this);
     setLoginPage(m_pSmsLoginWidget);
     checkOnlyModeButton(2);
     m_loginMode = 2;
@@ -139,26 +147,25 @@ void StartUpWindow::on_btnRegistor_clicked()
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
-void StartUpWindow::on_login_success()
-{
-    close();
-}
-
 void StartUpWindow::keyPressEvent(QKeyEvent *event)
 {
     // Return and Enter sign in on the password and SMS pages; every other key, Escape included, does nothing.
     if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
         return;
     if (m_loginMode == 1 && m_pPwdLoginWidget)
-        emit m_pPwdLoginWidget->tologin();
+        m_pPwdLoginWidget->signIn();
     else if (m_loginMode == 2 && m_pSmsLoginWidget)
-        emit m_pSmsLoginWidget->tologin();
+        m_pSmsLoginWidget->signIn();
 }
 
 void StartUpWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     keepOnScreen(this);
+    // While the user reads the dialog, the connections the sign-in will use open; a network manager keeps
+    // idle ones for two minutes, so they are opened again while the dialog waits longer.
+    m_signIn.warmUp();
+    m_warmUpTimer.start();
 }
 
 void StartUpWindow::mousePressEvent(QMouseEvent *event)

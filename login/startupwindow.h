@@ -1,10 +1,13 @@
 #pragma once
 
+#include "signinservice.h"
 #include "windowdrag.h"
 
 #include <QDialog>
+#include <QTimer>
 
 class GlobalData;
+class QNetworkAccessManager;
 class MicroMsgLoginWidget;
 class PwdLoginWidget;
 class SmsLoginWidget;
@@ -13,22 +16,20 @@ namespace Ui {
 class StartUpWindow;
 }
 
-// The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode.
-// It closes when a page reports success; the caller reads GlobalData::m_bIsLogin.
+// The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode, over
+// one sign-in service that all pages share. It closes once the service has signed in; the caller reads
+// GlobalData::m_bIsLogin.
 class StartUpWindow final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartUpWindow)
 public:
-    explicit StartUpWindow(GlobalData *globalData, QWidget *parent = nullptr);
+    // Signing in sends through the given network manager, or one of its own.
+    explicit StartUpWindow(GlobalData *globalData, QNetworkAccessManager *network = nullptr, QWidget *parent = nullptr);
     ~StartUpWindow() override;
 
     void setLoginPage(QWidget *page);
-
-    // Connected to each page's login_success(); not a slot, so that connection by name leaves it alone.
-    void on_login_success();
-
-    GlobalData *m_pGlobalData;
+    SignInService &signInService() { return m_signIn; }
 
 private slots:
     void on_btnMin_clicked();
@@ -48,10 +49,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // After the server ended the last session: the password page, saying that the sign-in has expired.
-    void showSessionEnded();
     void checkOnlyModeButton(int mode);
 
+    GlobalData *m_pGlobalData;
+    SignInService m_signIn;
+    QTimer m_warmUpTimer;
     Ui::StartUpWindow *ui;
     WindowDrag m_drag;
     MicroMsgLoginWidget *m_pMicroMsgLoginWidget = nullptr;

@@ -55,6 +55,9 @@ void AccountSetSelector::fill()
     }
     m_listRetry.reset();
     m_period->setText(QStringLiteral("%1年%2月").arg(sets.CurrentYear, sets.CurrentMonth));
+    if (m_firstFill)
+        emit firstSetNamed();
+    // The first fill switches to the current set: through chosen() when the selection moves to it.
     m_sets->setCurrentIndex(selected);
     if (m_firstFill) {
         m_firstFill = false;

@@ -28,6 +28,8 @@ public:
 
 signals:
     void switchRequested(int asid);
+    // The first list names the server's current set; the switch to it follows at once.
+    void firstSetNamed();
     void listRequested();
     // The server has no current set for the user: the menu has nothing to show.
     void noCurrentSet();

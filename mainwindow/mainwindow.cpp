@@ -18,6 +18,7 @@
 #include "savedplacement.h"
 #include "sessionmenus.h"
 #include "titlestrip.h"
+#include "useragents.h"
 #include "verdoservice.h"
 #include "verdowebrequestinterceptor.h"
 #include "verdowebview.h"
@@ -30,12 +31,14 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <utility>
+
 static void applyBrowserSettings(const GlobalData &data)
 {
     const QString programDir = AppPaths::programDir() + u'/';
     QCefSetting::setResourceDirectoryPath(programDir + QStringLiteral("resources"));
     QCefSetting::setLocalesDirectoryPath(programDir + QStringLiteral("resources/locales"));
-    QCefSetting::setUserAgent(QStringLiteral("VerdoClient(Acc)/%1").arg(data.m_version));
+    QCefSetting::setUserAgent(UserAgents::view(data.m_version));
     QCefSetting::setLocale(QStringLiteral("zh-CN"));
     QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
@@ -163,6 +166,13 @@ void MainWindow::attachService(VerdoService *service)
     connect(m_connecting, &ConnectingNotice::retryClicked, service, &VerdoService::retryNow);
     connect(m_accountSets, &AccountSetSelector::switchRequested, service, &VerdoService::requestAccountSetSwitching);
     connect(m_accountSets, &AccountSetSelector::listRequested, service, &VerdoService::requestAccountSetList);
+    // The first list names the server's current set with its encrypted id: that set's page and menu go out at
+    // once, beside the switch to the same set, instead of after it.
+    connect(m_accountSets, &AccountSetSelector::firstSetNamed, this, [this, service] {
+        m_shownBeforeSwitch = m_data->m_encryptASID;
+        m_navigation->loadDefaultPage();
+        service->requestMenu();
+    });
     m_service = service;
     connect(m_tips, &PictureTips::pictureWanted, service, [service](TipPicture which) {
         switch (which) {
@@ -267,8 +277,11 @@ void MainWindow::buildLeftMenu()
 void MainWindow::refreshAfterAccountSwitch()
 {
     m_accountSets->switchDone();
-    m_navigation->loadDefaultPage();
-    m_service->requestMenu();
+    // The switch that follows the first list needs nothing more, unless the server named another id.
+    if (std::exchange(m_shownBeforeSwitch, std::nullopt) != m_data->m_encryptASID) {
+        m_navigation->loadDefaultPage();
+        m_service->requestMenu();
+    }
     m_service->requestAccountSetList();
 }
 

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+
 class AccountSetSelector;
 class ConnectingNotice;
 class GlobalData;
@@ -101,6 +103,8 @@ private:
     // Top-level and deleted when closed; it goes with the session.
     QPointer<QDialog> m_news;
     VerdoService *m_service = nullptr;
+    // The encrypted account-set id the page and the menu went out with before the first switch answered.
+    std::optional<QString> m_shownBeforeSwitch;
     VerdoWebView *m_view = nullptr;
     JsContext *m_bridge = nullptr;
     VerdoWebRequestInterceptor *m_interceptor = nullptr;

@@ -8,9 +8,9 @@
 #include "secretmask.h"
 #include "sessionreaders.h"
 #include "siterules.h"
+#include "tokenform.h"
 #include "tokenreply.h"
-
-#include "buildconfig.h"
+#include "useragents.h"
 
 #include <QNetworkInformation>
 #include <QNetworkReply>
@@ -90,9 +90,10 @@ constexpr VerdoService::Request VerdoService::requests[] = {
     {.kind = ReqRefreshToken, .name = "token refresh", .endpoint = "Account.signInUrl",
      .method = Method::Post, .carries = Carries::RefreshToken,
      .fields = [](const VerdoService &service) {
-         return FormFields{{QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
-                           {QStringLiteral("refresh_token"), service.globalData->m_userToken.m_refreshToken},
-                           {QStringLiteral("client_id"), QLatin1String(BuildConfig::clientId)}};
+         return TokenForm{.grantType = QStringLiteral("refresh_token"),
+                          .grant = {{QStringLiteral("refresh_token"), service.globalData->m_userToken.m_refreshToken}},
+                          .withClientSecret = false}
+             .fields();
      },
      .read = &VerdoService::readToken, .retry = Retry::TokenRefresh,
      // The token endpoint answers at once or not at all: a refresh that hangs is given up sooner than a page.
@@ -120,7 +121,7 @@ const VerdoService::Request &VerdoService::rowOf(ServiceRequestKind kind)
 static HeaderMap serviceHeaders()
 {
     return {{QStringLiteral("WithCredentials"), QStringLiteral("true")},
-            {QStringLiteral("user-agent"), QStringLiteral("verdoClient/verdoQT")},
+            {QStringLiteral("user-agent"), QLatin1String(UserAgents::service)},
             {QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded")}};
 }
 
@@ -142,10 +143,10 @@ static QString plainQuery(const FormFields &fields)
     return pairs.join(u'&');
 }
 
-VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
+VerdoService::VerdoService(GlobalData *globalData, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_policies(RetryPolicies::current())
-    , pendingReplies(this, &VerdoService::RequestFinished)
+    , pendingReplies(this, &VerdoService::RequestFinished, network)
     , globalData(globalData)
     , m_refreshRetry(m_policies.tokenRefresh)
 {

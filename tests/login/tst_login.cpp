@@ -217,8 +217,9 @@ private slots:
         QTest::newRow("invalid_grant: the password") << "13800000000"
                                                      << "demo123" << 400 << "登录失败，请检查用户名密码"
                                                      << QByteArray(R"({"error":"invalid_grant"})");
-        QTest::newRow("redirect 302 shows nothing") << "13800000000"
-                                                    << "demo123" << 302 << "" << QByteArray();
+        // Not a token: the user reads that the sign-in failed, rather than nothing at all.
+        QTest::newRow("redirect 302") << "13800000000"
+                                      << "demo123" << 302 << "登录失败，请检查用户名密码" << QByteArray();
         const QString unrecognised = "服务器返回了无法识别的数据";
         QTest::newRow("malformed token reply") << "13800000000"
                                                << "demo123" << 200 << unrecognised << QByteArray(R"({"access_token":)");
@@ -253,16 +254,11 @@ private slots:
         QTest::keyClick(&dialog, Qt::Key_Return); // Return on the password page signs in
         // A default run records the failed request (debug lines are off: this is a warning).
         const auto failureLogged = [&] {
-            return !log.linesContaining({"sign-in request failed: "}).filter("/v2/oauth/token - ").isEmpty();
+            return !log.linesContaining({"sign-in failed: "}).filter("/v2/oauth/token - ").isEmpty();
         };
         auto *error = child<QLabel>(page, "labelPwdError");
-        if (shown.isEmpty()) {
-            QTRY_VERIFY(failureLogged()); // the reply has been handled
-            QVERIFY(error->isHidden());
-        } else {
-            QTRY_COMPARE(error->text(), shown);
-            QVERIFY(error->isVisible());
-        }
+        QTRY_COMPARE(error->text(), shown);
+        QVERIFY(error->isVisible());
         QVERIFY(dialog.isVisible());
         QVERIFY(!data.m_bIsLogin);
         const bool sent = !user.isEmpty() && !password.isEmpty();
@@ -572,7 +568,7 @@ private slots:
         LogCapture log;
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
+        dialog.signInService().setPollInterval(100);
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Return); // nothing in QR mode
         QTest::keyClick(&dialog, Qt::Key_Escape); // Escape never closes the dialog
@@ -605,7 +601,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
+        dialog.signInService().setPollInterval(100);
         dialog.show();
         QTRY_VERIFY(!fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").isEmpty());
         const QString scene = fixture.server.requestsTo("/api/qrcodeproxy.ashx").value(0).queryValue("sceneid");
@@ -800,8 +796,8 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
-        page->setCodeLifetime(status ? MicroMsgLoginWidget::codeLifetimeMs : 700);
+        dialog.signInService().setPollInterval(100);
+        dialog.signInService().setCodeLifetime(status ? SignInService::codeLifetimeMs : 700);
         dialog.show();
         auto *picture = child<QLabel>(page, "labelErWeiMa");
         auto *panel = child<QPushButton>(page, "btnRefreshQr");
@@ -810,7 +806,7 @@ private slots:
         QCOMPARE(panel->text(), shown);
         if (!status)
             QVERIFY(scanChecks() >= 2); // "timeout" kept the page polling until the code's own end
-        page->setCodeLifetime(MicroMsgLoginWidget::codeLifetimeMs);
+        dialog.signInService().setCodeLifetime(SignInService::codeLifetimeMs);
         QVERIFY(picture->pixmap().isNull()); // no dead code to scan
         const qsizetype checks = scanChecks();
         QTest::qWait(400);
@@ -848,7 +844,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
+        dialog.signInService().setPollInterval(100);
         dialog.show();
         const auto checks = [&] { return fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx"); };
         QTRY_VERIFY(checks().size() >= 3);
@@ -868,7 +864,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
+        dialog.signInService().setPollInterval(100);
         dialog.show();
         auto *notice = child<QLabel>(page, "labelError");
         QTRY_VERIFY(notice->isVisible());
@@ -944,7 +940,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = dialog.findChild<MicroMsgLoginWidget *>();
-        page->setPollInterval(100);
+        dialog.signInService().setPollInterval(100);
         dialog.show();
         auto *panel = child<QPushButton>(page, "btnRefreshQr");
         QTRY_VERIFY(!fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").isEmpty());
@@ -972,7 +968,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         auto *page = openPage<PwdLoginWidget>(dialog, "btnPwdMode");
-        page->setTransferTimeout(300);
+        dialog.signInService().setTransferTimeout(300);
         typeCredentials(page);
         click(page, "btnPwdLogin");
         QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("无法连接服务器，请检查网络"));

@@ -1,3 +1,4 @@
+#include "accountstore.h"
 #include "clientfixture.h"
 #include "downloadwidget.h"
 #include "globaldata.h"
@@ -365,6 +366,51 @@ private slots:
         s.service->requestAccountSetList();
         QTest::qWait(500);
         QCOMPARE(s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size(), switches);
+    }
+
+    // The first list names the server's current set: its page and menu go out beside the switch to that set.
+    // A switch that names the same set asks for nothing more; one that names another loads both again with it.
+    void pageAndMenuDoNotWaitForTheFirstSwitch_data()
+    {
+        QTest::addColumn<bool>("anotherSet");
+        QTest::newRow("switch names the same set") << false;
+        QTest::newRow("switch names another set") << true;
+    }
+    void pageAndMenuDoNotWaitForTheFirstSwitch()
+    {
+        QFETCH(bool, anotherSet);
+        const QString switching = "/masterpages/services/AccountSetSwitching.ashx";
+        const QString menu = "/app/services/GetAccountSetMenu.ashx";
+        const QString other = AccountStore::encryptId(7);
+        // Long enough for the page and the menu to go out however slowly the engine starts.
+        Fault answer = Fault::delay(10000);
+        if (anotherSet) {
+            answer.status = 200;
+            answer.body = QJsonDocument(QJsonObject{{"status", "200"},
+                                                    {"urlTarget", "/App/ClientDefault.aspx?appasid=" + other}})
+                              .toJson(QJsonDocument::Compact);
+        }
+        Session s("13800000000", [&](SandboxServer &server) { server.queueFault(switching, answer); });
+        QSignalSpy switched(s.service.get(), &VerdoService::accountSwitched);
+        QTRY_VERIFY_WITH_TIMEOUT(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size() == 1
+                                     && s.fixture.server.requestsTo(menu).size() == 1,
+                                 10000);
+        QCOMPARE(switched.size(), 0);
+        QCOMPARE(s.fixture.server.requestsTo(switching).size(), 1);
+
+        const qsizetype lists = s.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").size();
+        QTRY_COMPARE_WITH_TIMEOUT(switched.size(), 1, 20000);
+        // After a switch the list is asked for again: once it is, whatever the switch started has gone out.
+        QTRY_VERIFY(s.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").size() > lists);
+        if (!anotherSet) {
+            QTRY_VERIFY_WITH_TIMEOUT(s.menuButton("报表") && s.bridgeReady(), 20000);
+            QCOMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size(), 1);
+            QCOMPARE(s.fixture.server.requestsTo(menu).size(), 1);
+            return;
+        }
+        QTRY_COMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").size(), 2);
+        QTRY_COMPARE(s.fixture.server.requestsTo(menu).size(), 2);
+        QCOMPARE(s.fixture.server.requestsTo(menu).last().queryValue("appasid"), other);
     }
 
     void failedStartUpRequestsRecover_data()

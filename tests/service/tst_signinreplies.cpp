@@ -1,12 +1,12 @@
 #include "replyvalue.h"
-#include "signinconventions.h"
+#include "signinreplies.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 
 // What the sign-in pages tell the user about a reply, from the reply's value alone.
-class TestSignInConventions : public QObject
+class TestSignInReplies : public QObject
 {
     Q_OBJECT
 
@@ -74,5 +74,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSignInConventions)
-#include "tst_signinconventions.moc"
+QTEST_GUILESS_MAIN(TestSignInReplies)
+#include "tst_signinreplies.moc"
