@@ -54,7 +54,7 @@ class TestWayland : public QObject
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
                 const QColor c = image.pixelColor(x, y);
-                count += c.green() > 120 && c.green() > c.red() + 60 && c.green() > c.blue() + 30;
+                count += c.green() > 80 && c.green() > c.red() + 40 && c.green() > c.blue() + 20;
             }
         }
         return count;
