@@ -51,19 +51,21 @@ bool Reader::connect()
         m_error = QStringLiteral("no session bus");
         return false;
     }
-    QDBusMessage enable = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.freedesktop.DBus.Properties"),
-        QStringLiteral("Set"));
-    enable.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                         QVariant::fromValue(QDBusVariant(true))});
-    const QDBusMessage enabled = session.call(enable);
-    if (enabled.type() == QDBusMessage::ErrorMessage) {
-        m_error = QStringLiteral("org.a11y.Bus (at-spi2-core) does not answer: ") + enabled.errorMessage();
-        return false;
+    // Both switches, as Orca sets them: Qt versions differ in which one they follow.
+    for (const QString &status : {QStringLiteral("IsEnabled"), QStringLiteral("ScreenReaderEnabled")}) {
+        QDBusMessage enable =
+            QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                           QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        enable.setArguments({QStringLiteral("org.a11y.Status"), status, QVariant::fromValue(QDBusVariant(true))});
+        const QDBusMessage enabled = session.call(enable);
+        if (enabled.type() == QDBusMessage::ErrorMessage) {
+            m_error = QStringLiteral("org.a11y.Bus (at-spi2-core) does not answer: ") + enabled.errorMessage();
+            return false;
+        }
     }
-    const QDBusReply<QString> address = session.call(QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-        QStringLiteral("GetAddress")));
+    const QDBusReply<QString> address =
+        session.call(QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                    QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress")));
     if (!address.isValid()) {
         m_error = QStringLiteral("no accessibility bus: ") + address.error().message();
         return false;
@@ -92,8 +94,8 @@ std::optional<Node> Reader::application(const QString &wanted) const
 
 QVariant Reader::property(const Node &node, const QString &interface, const QString &name) const
 {
-    const QDBusMessage reply = call(m_bus, node, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                    QStringLiteral("Get"), {interface, name});
+    const QDBusMessage reply =
+        call(m_bus, node, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"), {interface, name});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant();

@@ -42,7 +42,7 @@ struct Node
 class Reader
 {
 public:
-    // Turns the desktop's accessibility on (org.a11y.Status IsEnabled, as a screen reader does when it starts),
+    // Turns the desktop's accessibility on (org.a11y.Status, as a screen reader does when it starts),
     // which starts the accessibility bus, and connects to that bus. False with the reason in error().
     bool connect();
     QString error() const { return m_error; }

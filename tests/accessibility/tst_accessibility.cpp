@@ -20,9 +20,9 @@ constexpr int pageTimeout = 30000;
 
 // The roles a user operates: each needs a name to be told apart. Qt 6.8 may give a line edit the role "entry"
 // where 6.4 gives "text"; both count.
-const QList<uint> controlRoles{AtSpi::PushButton,   AtSpi::ToggleButton, AtSpi::CheckBox, AtSpi::RadioButton,
-                               AtSpi::PageTab,      AtSpi::Text,         AtSpi::Entry,    AtSpi::PasswordText,
-                               AtSpi::ComboBox,     AtSpi::SpinButton,   AtSpi::MenuItem};
+const QList<uint> controlRoles{AtSpi::PushButton, AtSpi::ToggleButton, AtSpi::CheckBox, AtSpi::RadioButton,
+                               AtSpi::PageTab,    AtSpi::Text,         AtSpi::Entry,    AtSpi::PasswordText,
+                               AtSpi::ComboBox,   AtSpi::SpinButton,   AtSpi::MenuItem};
 
 } // namespace
 
@@ -95,7 +95,8 @@ QStringList TestAccessibility::unnamedControls(const Node &root) const
         m_reader.subtree(root, [this](const Node &node) { return m_reader.role(node) != AtSpi::DocumentWeb; });
     for (const Node &node : nodes) {
         const uint role = m_reader.role(node);
-        if (controlRoles.contains(role) && m_reader.name(node).trimmed().isEmpty() && m_reader.has(node, AtSpi::Visible))
+        if (controlRoles.contains(role) && m_reader.name(node).trimmed().isEmpty()
+            && m_reader.has(node, AtSpi::Visible))
             unnamed << u"role %1 at %2"_s.arg(role).arg(node.path.path());
     }
     return unnamed;
