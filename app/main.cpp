@@ -15,6 +15,8 @@
 #include "terminationsignals.h"
 
 #include <QApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
 
 #include <memory>
 
@@ -36,6 +38,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("VerdoClientAcc"));
     ProgramLook::apply();
     Startup::installQtTranslations(app);
+    if (const QString extraAuthorities = qEnvironmentVariable("VERDO_EXTRA_CA_FILE"); !extraAuthorities.isEmpty())
+        Startup::trustExtraAuthorities(extraAuthorities);
     quitOnTerminationSignals(app);
     DesktopHandOff handOff(startEnvironment);
 
@@ -53,11 +57,16 @@ int main(int argc, char *argv[])
     globalData.m_pSingleInstance = &instance;
     globalData.m_version = version;
 
-    SessionModule session(&globalData);
+    // One network manager for signing in and the session, so that the session's requests find the
+    // connections that signing in opened.
+    QNetworkAccessManager network;
+    SessionModule session(&globalData, &network);
     // A session the server ends, or the user signs out of, leads back to the login dialog.
     for (;;) {
+        // Nothing a server set for the last user goes with this one's requests.
+        network.setCookieJar(new QNetworkCookieJar(&network));
         const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
-        StartUpWindow login(&globalData);
+        StartUpWindow login(&globalData, &network);
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
         // the dialog answers meanwhile.
         std::unique_ptr<StallMeter> stalls;

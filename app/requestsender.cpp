@@ -17,8 +17,10 @@ QNetworkRequest RequestSender::withTimeout(QNetworkRequest request) const
     return request;
 }
 
-QNetworkReply *RequestSender::capped(QNetworkReply *reply, qint64 sizeCap)
+QNetworkReply *RequestSender::sent(QNetworkReply *reply, qint64 sizeCap) const
 {
+    if (m_finished)
+        QObject::connect(reply, &QNetworkReply::finished, m_owner, [finished = m_finished, reply] { finished(reply); });
     const qint64 cap = sizeCap > 0 ? sizeCap : defaultSizeCap;
     // The announced length stops a large reply before its body comes; the bytes received stop one without it.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, cap](qint64 received, qint64 total) {
@@ -33,10 +35,10 @@ QNetworkReply *RequestSender::capped(QNetworkReply *reply, qint64 sizeCap)
 
 QNetworkReply *RequestSender::get(QNetworkRequest request, qint64 sizeCap) const
 {
-    return capped(m_manager->get(withTimeout(std::move(request))), sizeCap);
+    return sent(m_manager->get(withTimeout(std::move(request))), sizeCap);
 }
 
 QNetworkReply *RequestSender::post(QNetworkRequest request, const QByteArray &body, qint64 sizeCap) const
 {
-    return capped(m_manager->post(withTimeout(std::move(request)), body), sizeCap);
+    return sent(m_manager->post(withTimeout(std::move(request)), body), sizeCap);
 }

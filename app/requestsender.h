@@ -6,28 +6,34 @@
 #include <QNetworkRequest>
 #include <QObject>
 
+#include <functional>
 #include <optional>
 
 class QNetworkReply;
 
-// Sends one owner's requests through a network manager made for that owner, each with a transfer time-out:
-// a server that never answers fails the request like a network error, in the owner's own failure branch.
-// A reply that grows past its size cap is aborted the same way, marked so that readReply() tells it apart.
+// Sends one owner's requests, each with a transfer time-out: a server that never answers fails the request like
+// a network error, in the owner's own failure branch. A reply that grows past its size cap is aborted the same
+// way, marked so that readReply() tells it apart. The network manager is the owner's own, or one that several
+// owners share so that their requests ride the same connections.
 class RequestSender
 {
 public:
     static constexpr int defaultTransferTimeoutMs = 30000;
     static constexpr qint64 defaultSizeCap = 4 * 1024 * 1024;
 
-    // The manager is the owner's child; the owner connects to the replies itself.
+    // A manager of the owner's own, made as its child; the owner connects to the replies itself.
     explicit RequestSender(QObject *owner);
-    // The same, with every finished reply handed to the owner's one slot.
+    // Every finished reply of this sender, and only those, handed to the owner's one slot; through the shared
+    // manager when one is given.
     template <typename Owner>
-    RequestSender(Owner *owner, void (Owner::*finished)(QNetworkReply *))
-        : RequestSender(static_cast<QObject *>(owner))
+    RequestSender(Owner *owner, void (Owner::*finished)(QNetworkReply *), QNetworkAccessManager *shared = nullptr)
+        : m_manager(shared ? shared : new QNetworkAccessManager(owner))
+        , m_owner(owner)
+        , m_finished([owner, finished](QNetworkReply *reply) { (owner->*finished)(reply); })
     {
-        QObject::connect(m_manager, &QNetworkAccessManager::finished, owner, finished);
     }
+
+    QNetworkAccessManager *manager() const { return m_manager; }
 
     int transferTimeout() const { return m_transferTimeoutMs; }
     void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
@@ -38,9 +44,11 @@ public:
 
 private:
     QNetworkRequest withTimeout(QNetworkRequest request) const;
-    static QNetworkReply *capped(QNetworkReply *reply, qint64 sizeCap);
+    QNetworkReply *sent(QNetworkReply *reply, qint64 sizeCap) const;
 
     QNetworkAccessManager *m_manager;
+    QObject *m_owner = nullptr;
+    std::function<void(QNetworkReply *)> m_finished;
     int m_transferTimeoutMs = defaultTransferTimeoutMs;
 };
 

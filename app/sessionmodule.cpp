@@ -36,8 +36,9 @@ void setShareAttributeLate()
 
 } // namespace
 
-SessionModule::SessionModule(GlobalData *globalData)
+SessionModule::SessionModule(GlobalData *globalData, QNetworkAccessManager *network)
     : m_globalData(globalData)
+    , m_network(network)
     , m_library(AppPaths::sessionModulePath())
 {
 }
@@ -133,7 +134,7 @@ int SessionModule::run()
         return 1;
     if (!m_prepared)
         finishPreparing();
-    using RunSession = int (*)(GlobalData *);
+    using RunSession = int (*)(GlobalData *, QNetworkAccessManager *);
     const auto runSession = reinterpret_cast<RunSession>(m_library.resolve("verdoRunSession"));
     if (!runSession) {
         qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
@@ -141,5 +142,5 @@ int SessionModule::run()
     }
     // A later login round prepares the engine for its window again.
     m_prepared = false;
-    return runSession(m_globalData);
+    return runSession(m_globalData, m_network);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 class GlobalData;
+class QNetworkAccessManager;
 class QOpenGLContext;
 class QThread;
 
@@ -14,7 +15,8 @@ class QThread;
 class SessionModule
 {
 public:
-    explicit SessionModule(GlobalData *globalData);
+    // The session's requests go through the network manager that signing in used.
+    SessionModule(GlobalData *globalData, QNetworkAccessManager *network);
     ~SessionModule();
     Q_DISABLE_COPY_MOVE(SessionModule)
 
@@ -34,6 +36,7 @@ private:
     void finishPreparing();
 
     GlobalData *m_globalData;
+    QNetworkAccessManager *m_network;
     QLibrary m_library;
     bool m_prepared = false;
     std::unique_ptr<QThread> m_contextMaker;

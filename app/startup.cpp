@@ -10,6 +10,9 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProcess>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTranslator>
 
 #include "buildconfig.h"
@@ -145,6 +148,29 @@ bool handleCommandLine(int argc, char **argv)
         parser.showVersion();
     }
     return parser.isSet(verbose);
+}
+
+bool trustExtraAuthorities(const QString &pemPath)
+{
+    const QList<QSslCertificate> extra = QSslCertificate::fromPath(pemPath, QSsl::Pem);
+    if (extra.isEmpty()) {
+        qCWarning(lcApp).noquote() << "no certificate to trust in" << pemPath;
+        return false;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    // A list set by hand ends Qt's own look-up of the system's authorities, so they join the list.
+    QList<QSslCertificate> authorities = configuration.caCertificates();
+    QSet<QSslCertificate> known(authorities.cbegin(), authorities.cend());
+    for (const QSslCertificate &certificate : QSslConfiguration::systemCaCertificates() + extra) {
+        if (!known.contains(certificate)) {
+            known.insert(certificate);
+            authorities.append(certificate);
+        }
+    }
+    configuration.setCaCertificates(authorities);
+    QSslConfiguration::setDefaultConfiguration(configuration);
+    qCInfo(lcApp).noquote() << "trusting the certificate authorities in" << pemPath << "as well";
+    return true;
 }
 
 } // namespace Startup

@@ -53,4 +53,9 @@ bool installQtTranslations(QCoreApplication &application);
 // opens; every other argument (Qt's, the browser engine's) is left alone. Returns whether --verbose was given.
 bool handleCommandLine(int argc, char **argv);
 
+// Adds the certificates of the PEM file at pemPath to the authorities that new TLS connections trust, beside the
+// system's; for a test bed whose server holds a certificate of its own making (VERDO_EXTRA_CA_FILE names the
+// file). Certificates are still checked. False, and nothing changed, when the file holds no certificate.
+bool trustExtraAuthorities(const QString &pemPath);
+
 } // namespace Startup

@@ -6,7 +6,7 @@
 #include "qcefdownloaditeminfo.h"
 #include "qcefevent.h"
 #include "qcefsetting.h"
-#include "requestinterceptoradapter.h"
+#include "requestgate.h"
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 #include "bearerrefusal.h"
 #endif
@@ -82,7 +82,7 @@ QCefView::QCefView(QWidget *parent, Bridge bridge)
 {
     QWebEngineProfile *profile = QCefSetting::sharedProfile();
     m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
-    m_interceptor = new RequestInterceptorAdapter(std::bind_front(&QCefView::refusesTopNavigation, this), this);
+    m_interceptor = new RequestGate(std::bind_front(&QCefView::refusesTopNavigation, this), this);
     m_page->setUrlRequestInterceptor(m_interceptor);
     if (bridge == Bridge::Installed) {
         m_channel = new QWebChannel(m_page);
@@ -186,9 +186,9 @@ bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
     return true;
 }
 
-void QCefView::setRequestInterceptor(QCefRequestInterceptor *interceptor)
+void QCefView::setRequestInterceptor(QWebEngineUrlRequestInterceptor *interceptor)
 {
-    m_interceptor->setTarget(interceptor);
+    m_interceptor->setNext(interceptor);
 }
 
 namespace {
@@ -333,7 +333,7 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
         onQCefUrlRequest(url.toString());
         return false;
     }
-    if (url == RequestInterceptorAdapter::refusedNavigationUrl())
+    if (url == RequestGate::refusedNavigationUrl())
         return false;
     // The program's own resources are no page: a qrc: document would even get the client script.
     if (url.scheme() == QLatin1String("qrc")) {

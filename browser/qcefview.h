@@ -13,15 +13,15 @@
 class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
-class QCefRequestInterceptor;
 class QAction;
 class QPrinter;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebChannel;
 class QWebEngineUrlRequestInfo;
+class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
-class RequestInterceptorAdapter;
+class RequestGate;
 
 // An embedded browser area: one Qt WebEngine page in a child widget, with the page-side QCefClient bridge
 // in every same-origin frame and notifications as virtual slots for subclasses. All notifications arrive
@@ -50,8 +50,9 @@ public:
     // Calls the listeners registered with QCefClient.addEventListener(name, ...) in the main frame and in
     // the frames of the same origin, after any script run before it.
     bool broadcastEvent(const QString &name, const QCefEvent &event);
-    // Not owned; it must outlive the view or be replaced (nullptr removes it).
-    void setRequestInterceptor(QCefRequestInterceptor *interceptor);
+    // Sees every request of the page after the view's own checks, on the GUI thread (Qt WebEngine 6.4 asks
+    // synchronously while the request waits). Not owned; nullptr removes it.
+    void setRequestInterceptor(QWebEngineUrlRequestInterceptor *interceptor);
     // Forgets what sites left in the browser: cookies and the HTTP cache of every site, and everything the shown
     // page's origin stored (local and session storage, IndexedDB, Cache Storage, service workers, file systems:
     // Qt has no profile-wide call for storage). done runs once that is through, or after a short wait for a
@@ -170,7 +171,7 @@ private:
     QWebEngineView *m_view;
     BrowserPage *m_page;
     QWebChannel *m_channel = nullptr;
-    RequestInterceptorAdapter *m_interceptor = nullptr;
+    RequestGate *m_interceptor = nullptr;
     QUrl m_invokingFrameUrl;
     QUrl m_requestedUrl;
     UserActivation m_activation;

@@ -18,10 +18,10 @@
 #include <algorithm>
 #include <utility>
 
-StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
+StartUpWindow::StartUpWindow(GlobalData *globalData, QNetworkAccessManager *network, QWidget *parent)
     : QDialog(parent)
     , m_pGlobalData(globalData)
-    , m_signIn(*globalData)
+    , m_signIn(*globalData, network)
     , ui(new Ui::StartUpWindow)
 {
     // The sign-in mode buttons choose one of three: they read as radio buttons (their form says so).
@@ -39,6 +39,10 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QWidget *parent)
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
     connect(&m_signIn, &SignInService::signedIn, this, &QDialog::close);
+
+    m_warmUpTimer.setInterval(100 * 1000);
+    connect(&m_warmUpTimer, &QTimer::timeout, &m_signIn, &SignInService::warmUp);
+    connect(&m_signIn, &SignInService::signedIn, &m_warmUpTimer, &QTimer::stop);
 
     const GlobalData &data = *m_pGlobalData;
     const bool remembered = data.m_bSettingsLoaded && data.m_bRememberPwd && data.m_bAutoLogin;
@@ -161,6 +165,10 @@ void StartUpWindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     keepOnScreen(this);
+    // While the user reads the dialog, the connections the sign-in will use open; a network manager keeps
+    // idle ones for two minutes, so they are opened again while the dialog waits longer.
+    m_signIn.warmUp();
+    m_warmUpTimer.start();
 }
 
 void StartUpWindow::mousePressEvent(QMouseEvent *event)

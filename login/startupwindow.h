@@ -4,8 +4,10 @@
 #include "windowdrag.h"
 
 #include <QDialog>
+#include <QTimer>
 
 class GlobalData;
+class QNetworkAccessManager;
 class MicroMsgLoginWidget;
 class PwdLoginWidget;
 class SmsLoginWidget;
@@ -22,7 +24,8 @@ class StartUpWindow final : public QDialog
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartUpWindow)
 public:
-    explicit StartUpWindow(GlobalData *globalData, QWidget *parent = nullptr);
+    // Signing in sends through the given network manager, or one of its own.
+    explicit StartUpWindow(GlobalData *globalData, QNetworkAccessManager *network = nullptr, QWidget *parent = nullptr);
     ~StartUpWindow() override;
 
     void setLoginPage(QWidget *page);
@@ -50,6 +53,7 @@ private:
 
     GlobalData *m_pGlobalData;
     SignInService m_signIn;
+    QTimer m_warmUpTimer;
     Ui::StartUpWindow *ui;
     WindowDrag m_drag;
     MicroMsgLoginWidget *m_pMicroMsgLoginWidget = nullptr;

@@ -10,8 +10,11 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 LeftMenu::LeftMenu(QWidget *column, QWidget *menu)
     : QObject(menu)
@@ -46,19 +49,32 @@ void LeftMenu::clear()
 
 void LeftMenu::build(const MenuNode &root)
 {
-    m_menu->hide();
     clear();
     ++m_build;
-    QList<int> iconIds;
-    for (const MenuNode &node : root.children) {
-        QToolButton *button = createButton(node);
-        m_layout->addWidget(button);
-        m_buttons.append(button);
-        iconIds.append(node.functionId);
-    }
+    m_entries = root.children;
+    m_nextEntry = 0;
+    m_iconQueue.clear();
     m_layout->addStretch();
     m_menu->show();
-    requestIcons(iconIds);
+    buildSlice(m_build);
+}
+
+void LeftMenu::buildSlice(int build)
+{
+    if (build != m_build)
+        return;
+    const qsizetype end = std::min(m_nextEntry + buttonsPerSlice, m_entries.size());
+    for (; m_nextEntry < end; ++m_nextEntry) {
+        const MenuNode &node = m_entries.at(m_nextEntry);
+        QToolButton *button = createButton(node);
+        // Above the stretch that keeps the buttons at the top.
+        m_layout->insertWidget(m_layout->count() - 1, button);
+        m_buttons.append(button);
+        m_iconQueue.append({button, node.functionId});
+    }
+    requestIcons();
+    if (m_nextEntry < m_entries.size())
+        QTimer::singleShot(0, this, [this, build] { buildSlice(build); });
 }
 
 QToolButton *LeftMenu::createButton(const MenuNode &node)
@@ -125,25 +141,30 @@ bool LeftMenu::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void LeftMenu::requestIcons(const QList<int> &functionIds)
+void LeftMenu::requestIcons()
 {
-    // All icons are asked for at once; each fills its button when it arrives. Replies to an older build are
-    // dropped, and a button deleted meanwhile is never touched.
+    // Each icon fills its button when it arrives. Replies to an older build are dropped, and a button deleted
+    // meanwhile is never touched.
     const QString domain = getEndpointUrl(QStringLiteral("Acc.mainDomainUrl"));
-    const int build = m_build;
-    for (qsizetype i = 0; i < m_buttons.size(); ++i) {
+    while (m_iconsInFlight < iconsAtOnce && !m_iconQueue.isEmpty()) {
+        const auto [button, functionId] = m_iconQueue.takeFirst();
+        if (!button)
+            continue;
         const QNetworkRequest request(
-            QUrl(QStringLiteral("%1/Image/App/Default/menuicon_3%2.png").arg(domain).arg(functionIds[i])));
+            QUrl(QStringLiteral("%1/Image/App/Default/menuicon_3%2.png").arg(domain).arg(functionId)));
         QNetworkReply *reply = m_iconRequests.get(request, iconSizeCap);
-        QPointer<QToolButton> button = m_buttons[i];
-        connect(reply, &QNetworkReply::finished, this, [this, reply, button, build] {
+        ++m_iconsInFlight;
+        connect(reply, &QNetworkReply::finished, this, [this, reply, button = button, build = m_build] {
             const ReplyRelease release(reply);
-            if (build != m_build || !button)
-                return;
-            QPixmap icon;
-            icon.loadFromData(reply->readAll());
-            icon.setDevicePixelRatio(0.8);
-            button->setIcon(icon);
+            --m_iconsInFlight;
+            const ReplyValue icon = readReply(reply, lcMainWindow, QStringLiteral("menu icon"));
+            if (build == m_build && button && icon.succeeded()) {
+                QPixmap picture;
+                picture.loadFromData(icon.body);
+                picture.setDevicePixelRatio(0.8);
+                button->setIcon(picture);
+            }
+            requestIcons();
         });
     }
 }

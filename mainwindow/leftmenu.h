@@ -5,19 +5,28 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+
+#include <utility>
 
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
 // The server's menu in the window's left column: one button per top-level entry, a pop-up sub-menu for an
-// entry with children, and each button's icon from the web application's domain. A long menu scrolls.
+// entry with children, and each button's icon from the web application's domain. A long menu scrolls; it is
+// built a slice at a time, so the window keeps answering, and its icons come top down, a few at a time.
 class LeftMenu final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LeftMenu)
 public:
     static constexpr qint64 iconSizeCap = 1024 * 1024;
+    // Buttons made in one turn of the event loop.
+    static constexpr int buttonsPerSlice = 50;
+    // Icon requests on their way at once: what a network manager sends side by side to one host. The rest
+    // wait their turn here, where waiting does not count against their time-out.
+    static constexpr int iconsAtOnce = 6;
 
     // menu holds the buttons in its layout; it is put into a scroll area in column's layout.
     LeftMenu(QWidget *column, QWidget *menu);
@@ -39,13 +48,20 @@ protected:
 private:
     void clear();
     QToolButton *createButton(const MenuNode &node);
-    void requestIcons(const QList<int> &functionIds);
+    void buildSlice(int build);
+    void requestIcons();
     void buttonClicked(QToolButton *button, const MenuNode &node);
     static void popUpSubMenu(QToolButton *button);
 
     QWidget *m_menu;
     QVBoxLayout *m_layout;
     QList<QToolButton *> m_buttons;
+    // The entries of the latest build still to be made into buttons, from m_nextEntry on.
+    QList<MenuNode> m_entries;
+    qsizetype m_nextEntry = 0;
+    // Buttons whose icon is still to be asked for, top down, with the entry's function id.
+    QList<std::pair<QPointer<QToolButton>, int>> m_iconQueue;
+    int m_iconsInFlight = 0;
     RequestSender m_iconRequests;
     int m_build = 0;
 };

@@ -3,12 +3,14 @@
 #include "bearerkinds.h"
 #include "globaldata.h"
 #include "logging.h"
-#include "qcefreqeustinfo.h"
 #include "redirectguard.h"
 
+#include <QWebEngineUrlRequestInfo>
+
 VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts,
-                                                       RedirectGuard &redirects)
-    : globalData(globalData)
+                                                       RedirectGuard &redirects, QObject *parent)
+    : QWebEngineUrlRequestInterceptor(parent)
+    , globalData(globalData)
     , m_hosts(hosts)
     , m_redirects(redirects)
 {
@@ -16,59 +18,58 @@ VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, c
 
 namespace {
 
-BearerKinds::Kind kindOf(QCefReqeustInfo::ResourceType type)
+// What the engine says a request is for, in the kinds the bearer rules know.
+BearerKinds::Kind kindOf(QWebEngineUrlRequestInfo::ResourceType type)
 {
-    using Type = QCefReqeustInfo::ResourceType;
     using Kind = BearerKinds::Kind;
     switch (type) {
-    case Type::MainFrame:
-    case Type::SubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadMainFrame:
+    case QWebEngineUrlRequestInfo::ResourceTypeNavigationPreloadSubFrame:
         return Kind::Navigation;
-    case Type::Xhr:
+    case QWebEngineUrlRequestInfo::ResourceTypeXhr:
         return Kind::Fetch;
-    case Type::Script:
+    case QWebEngineUrlRequestInfo::ResourceTypeScript:
         return Kind::Script;
-    case Type::Image:
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
         return Kind::Image;
-    case Type::StyleSheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
         return Kind::StyleSheet;
-    case Type::Font:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
         return Kind::Font;
-    case Type::Media:
+    case QWebEngineUrlRequestInfo::ResourceTypeMedia:
         return Kind::Media;
-    case Type::Prefetch:
+    case QWebEngineUrlRequestInfo::ResourceTypePrefetch:
         return Kind::Prefetch;
-    case Type::Ping:
+    case QWebEngineUrlRequestInfo::ResourceTypePing:
         return Kind::Ping;
     default:
-        break;
+        return Kind::Other;
     }
-    return Kind::Other;
 }
 
 } // namespace
 
-void VerdoWebRequestInterceptor::onBeforeRequest(QCefReqeustInfo *request)
+void VerdoWebRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info)
 {
-    const QUrl url(request->GetUrl());
+    const QUrl url = info.requestUrl();
     qCDebug(lcBrowser).noquote() << "onBeforeRequest:" << url.path(QUrl::FullyDecoded);
-    const QUrl firstParty(request->GetFirstPartyUrl());
-    const bool mainFrame = request->IsMainFrameNavigation();
-    const bool qualified = BearerKinds::mayCarryBearer(kindOf(request->GetResourceType()))
-                           && SiteRules::qualifies(m_hosts, url, firstParty, QUrl(request->GetInitiator()), mainFrame);
-    if (qualified) {
-        request->AppendHeader(QStringLiteral("Authorization"),
-                              QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken));
-    }
-    const bool navigation = mainFrame || request->IsSubFrameNavigation();
+    const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    const bool qualified = BearerKinds::mayCarryBearer(kindOf(info.resourceType()))
+                           && SiteRules::qualifies(m_hosts, url, info.firstPartyUrl(), info.initiator(), mainFrame);
+    // Set, not added: a value the request already carries under that name is replaced.
+    if (qualified)
+        info.setHttpHeader("Authorization", QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken).toUtf8());
+    const bool navigation = mainFrame || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
     if (navigation)
         m_redirects.legSent(url, mainFrame, qualified);
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
-    if (request->GetMethod() != u"GET")
+    if (info.requestMethod() != "GET")
         return;
     const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
-        request->Redirect(target.toString());
+        info.redirect(target);
     }
 }

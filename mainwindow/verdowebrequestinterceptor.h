@@ -1,7 +1,8 @@
 #pragma once
 
-#include "qcefrequestinterceptor.h"
 #include "siterules.h"
+
+#include <QWebEngineUrlRequestInterceptor>
 
 class GlobalData;
 class RedirectGuard;
@@ -10,12 +11,14 @@ class RedirectGuard;
 // ".aspx"), reading the token at each request so a refresh applies to the very next one, and tells the view's
 // redirect guard which navigation legs carry it. Qt WebEngine calls it on the GUI thread, the thread that
 // writes the token, so it reads GlobalData directly.
-class VerdoWebRequestInterceptor final : public QCefRequestInterceptor
+class VerdoWebRequestInterceptor final : public QWebEngineUrlRequestInterceptor
 {
+    Q_OBJECT
 public:
-    VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts, RedirectGuard &redirects);
+    VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts, RedirectGuard &redirects,
+                               QObject *parent = nullptr);
 
-    void onBeforeRequest(QCefReqeustInfo *request) override;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
 private:
     GlobalData *globalData;

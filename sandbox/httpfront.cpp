@@ -3,12 +3,12 @@
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QTcpServer>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
 #include <QHttpHeaders>
 #include <QSslConfiguration>
 #include <QSslServer>
-#include <QTcpServer>
 #endif
 
 namespace {
@@ -205,6 +205,7 @@ quint16 HttpFront::listen(const QHostAddress &address, quint16 port)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     auto accepted = [this](QTcpSocket *socket) {
+        ++m_connectionsAccepted;
         const QString key = peerKey(socket->peerAddress(), socket->peerPort());
         m_sockets.insert(key, socket);
         connect(socket, &QObject::destroyed, this, [this, key] { m_sockets.remove(key); });
@@ -228,7 +229,10 @@ quint16 HttpFront::listen(const QHostAddress &address, quint16 port)
 #else
     if (m_tls)
         sslSetup(m_tls->first, m_tls->second);
-    return QAbstractHttpServer::listen(address, port);
+    const quint16 listening = QAbstractHttpServer::listen(address, port);
+    for (QTcpServer *server : servers())
+        connect(server, &QTcpServer::newConnection, this, [this] { ++m_connectionsAccepted; });
+    return listening;
 #endif
 }
 

@@ -70,6 +70,7 @@ public:
     void setTlsIdentity(const QSslCertificate &certificate, const QSslKey &key);
     // The port it listens on, 0 on failure.
     quint16 listen(const QHostAddress &address, quint16 port);
+    int connectionsAccepted() const { return m_connectionsAccepted; }
 
 protected:
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
@@ -84,6 +85,7 @@ private:
     void dispatch(const QHttpServerRequest &request, QHttpServerResponder &&responder, QTcpSocket *socket);
 
     Handler m_handler;
+    int m_connectionsAccepted = 0;
     std::optional<std::pair<QSslCertificate, QSslKey>> m_tls;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     // The connections by the client's address and port: the requests of 6.8 no longer name their socket.

@@ -254,6 +254,11 @@ void SandboxServer::setSceneWaitingAnswer(const QString &answer)
     d->state.challenges.setWaitingAnswer(answer);
 }
 
+int SandboxServer::connectionsAccepted() const
+{
+    return d->http->connectionsAccepted();
+}
+
 QString SandboxServer::lastSmsCode() const
 {
     const std::optional<SmsChallenge> sms = d->state.challenges.lastSms();

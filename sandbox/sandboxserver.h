@@ -66,6 +66,8 @@ public:
     // which the service sends while a code waits.
     void setSceneWaitingAnswer(const QString &answer);
     QString lastSmsCode() const;
+    // Connections the clients opened so far (over TLS: handshakes done), whether or not a request came on them.
+    int connectionsAccepted() const;
     // Changes a known user's password; false for an unknown mobile.
     bool setPassword(const QString &mobile, const QString &password);
     // Tokens for a known user without a sign-in request (for browser tests).

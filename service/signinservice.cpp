@@ -16,10 +16,13 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QMap>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QTimerEvent>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <iterator>
 
 // One kind of request: where it goes, what it carries and who reads its reply.
@@ -175,10 +178,10 @@ const SignInService::Request &SignInService::rowOf(Step step)
     return requests[std::size_t(step)];
 }
 
-SignInService::SignInService(GlobalData &data, QObject *parent)
+SignInService::SignInService(GlobalData &data, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_data(data)
-    , m_requests(this, &SignInService::replyFinished)
+    , m_requests(this, &SignInService::replyFinished, network)
     , m_pictureRetry(RetryPolicies::current().picture)
 {
 }
@@ -217,6 +220,38 @@ void SignInService::startQrSignIn()
     m_sceneId.clear();
     m_pictureRetry.reset();
     send(Step::QrScene);
+}
+
+// A connection like the ones requests open: over TLS with HTTP/2 offered, which every request allows.
+static void openConnection(QNetworkAccessManager &manager, const QUrl &url)
+{
+    if (url.scheme() == u"http") {
+        manager.connectToHost(url.host(), quint16(url.port(80)));
+        return;
+    }
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setAllowedNextProtocols({QSslConfiguration::ALPNProtocolHTTP2, QSslConfiguration::NextProtocolHttp1_1});
+    manager.connectToHostEncrypted(url.host(), quint16(url.port(443)), tls);
+}
+
+void SignInService::warmUp()
+{
+    // The token request goes alone; the session's first requests go out side by side, the account list among
+    // the first few of them.
+    const std::pair<const char *, int> endpoints[] = {{"Account.signInUrl", 1}, {"Acc.accountSetsUrl", 3}};
+    QMap<QString, std::pair<QUrl, int>> hosts;
+    for (const auto &[endpoint, connections] : endpoints) {
+        const QUrl url(getEndpointUrl(QLatin1String(endpoint)).trimmed(), QUrl::TolerantMode);
+        if (url.scheme() != u"https" && url.scheme() != u"http")
+            continue;
+        auto &host = hosts[url.scheme() + QStringLiteral("://") + url.authority()];
+        host = {url, std::max(host.second, connections)};
+    }
+    for (auto host = hosts.cbegin(); host != hosts.cend(); ++host) {
+        qCDebug(lcLogin).noquote() << "opening" << host->second << "connection(s) to" << host.key();
+        for (int i = 0; i < host->second; ++i)
+            openConnection(*m_requests.manager(), host->first);
+    }
 }
 
 void SignInService::fail(Step step, const QString &text)

@@ -9,6 +9,7 @@
 
 class GlobalData;
 class QImage;
+class QNetworkAccessManager;
 class QNetworkReply;
 struct ReplyValue;
 
@@ -44,7 +45,8 @@ public:
     static constexpr int scanFailuresShown = 2;
 
     // A short QR picture is fetched again as RetryPolicies::current().picture says when the service is built.
-    explicit SignInService(GlobalData &data, QObject *parent = nullptr);
+    // Requests go through the given network manager (the signed-in session's too), or one of its own.
+    explicit SignInService(GlobalData &data, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~SignInService() override;
 
     // On success the user name and the password are kept as sent, the password remembered when asked, and
@@ -55,6 +57,9 @@ public:
     void signInWithSmsCode(const QString &mobile, const QString &code);
     // A fresh QR code: a new scene and its picture; whatever concerned the code before is forgotten.
     void startQrSignIn();
+    // Opens the connections that signing in and the session's first requests will use, so that no handshake
+    // sits on their way once the user signs in: one to the token endpoint's host and a few to the session's.
+    void warmUp();
 
     // Requests give up after 30 s without an answer, the scan check runs every 3 s and a code lives 5 minutes;
     // tests may shorten all three.

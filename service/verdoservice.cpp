@@ -143,10 +143,10 @@ static QString plainQuery(const FormFields &fields)
     return pairs.join(u'&');
 }
 
-VerdoService::VerdoService(GlobalData *globalData, QObject *parent)
+VerdoService::VerdoService(GlobalData *globalData, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_policies(RetryPolicies::current())
-    , pendingReplies(this, &VerdoService::RequestFinished)
+    , pendingReplies(this, &VerdoService::RequestFinished, network)
     , globalData(globalData)
     , m_refreshRetry(m_policies.tokenRefresh)
 {

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 class GlobalData;
+class QNetworkAccessManager;
 class QNetworkReply;
 struct ReplyValue;
 
@@ -48,7 +49,9 @@ public:
     static int nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs);
 
     // Waits between tries as RetryPolicies::current() says at this moment.
-    explicit VerdoService(GlobalData *globalData, QObject *parent = nullptr);
+    // Requests go through the given network manager (the one sign-in used, whose connections are open), or
+    // one of its own.
+    explicit VerdoService(GlobalData *globalData, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~VerdoService() override;
 
     void requestUserInfo();

@@ -17,9 +17,10 @@ extern "C" Q_DECL_EXPORT void verdoPrepareSession(GlobalData *globalData)
     StartupTrace::mark("browser engine started");
 }
 
-extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData)
+// The service sends through the network manager that signing in used: its connections are open already.
+extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, QNetworkAccessManager *network)
 {
-    VerdoService service(globalData);
+    VerdoService service(globalData, network);
     service.start();
     // The service's requests set off now and travel while the window is built. Their replies need a turn of
     // the event loop; only a request that fails at once is handled before the window exists, and the window

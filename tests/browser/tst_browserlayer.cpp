@@ -1,7 +1,6 @@
 #include "qcefdownloaditeminfo.h"
 #include "qcefevent.h"
-#include "qcefreqeustinfo.h"
-#include "qcefrequestinterceptor.h"
+#include <QWebEngineUrlRequestInfo>
 #include "qcefsetting.h"
 #include "qcefview.h"
 
@@ -14,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <memory>
@@ -114,20 +114,21 @@ struct SeenRequest
     bool onGuiThread;
 };
 
-class HeaderInterceptor : public QCefRequestInterceptor
+class HeaderInterceptor : public QWebEngineUrlRequestInterceptor
 {
 public:
     QList<SeenRequest> seen;
 
-    void onBeforeRequest(QCefReqeustInfo *request) override
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        seen.append({request->GetUrl(), request->GetFirstPartyUrl(), request->GetMethod(),
-                     request->IsMainFrameNavigation(), request->IsSubFrameNavigation(),
+        seen.append({info.requestUrl().toString(), info.firstPartyUrl().toString(),
+                     QString::fromLatin1(info.requestMethod()),
+                     info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame,
+                     info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame,
                      QThread::currentThread() == qApp->thread()});
-        request->AppendHeader("X-Verdo-Test", "added");
-        const QUrl url(request->GetUrl());
-        if (url.path() == "/old")
-            request->Redirect(url.resolved(QUrl("/echo?from=old")).toString());
+        info.setHttpHeader("X-Verdo-Test", "added");
+        if (info.requestUrl().path() == "/old")
+            info.redirect(info.requestUrl().resolved(QUrl("/echo?from=old")));
     }
 
     const SeenRequest *find(const QString &path) const

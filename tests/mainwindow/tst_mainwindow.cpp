@@ -595,8 +595,29 @@ private slots:
         const QList<QToolButton *> buttons = s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>();
         QCOMPARE(buttons.first()->height(), 40);
         QCOMPARE(buttons.last()->height(), 40);
-        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-        QTRY_VERIFY(buttons.last()->visibleRegion().boundingRect().height() > 0);
+        // The layout takes in the last slice of buttons a turn later: scrolled to the end of what it has.
+        QTRY_VERIFY((scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum()),
+                     buttons.last()->visibleRegion().boundingRect().height() > 0));
+    }
+
+    // Icons come a few at a time, so that none waits behind the others until its time-out runs out: a slow
+    // server still gives every entry of a long menu its icon.
+    void everyEntryOfALongMenuGetsItsIcon()
+    {
+        constexpr int entries = 150;
+        Session s("13800000000", [](SandboxServer &server) {
+            server.setMenuSize(entries);
+            server.setReplyDelay(50);
+        });
+        MainWindow::Timings timings = Session::shortTimings();
+        timings.menuIconTimeoutMs = 1000;
+        s.window->setTimings(timings);
+        const auto withIcon = [&s] {
+            const QList<QToolButton *> buttons = s.find<QWidget>("leftMenuWidget")->findChildren<QToolButton *>();
+            return std::count_if(buttons.cbegin(), buttons.cend(),
+                                 [](const QToolButton *button) { return !button->icon().isNull(); });
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(withIcon(), entries, 60000);
     }
 
     void userWithoutAccountSetIsLedToMakeOne()

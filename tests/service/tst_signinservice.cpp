@@ -1,10 +1,12 @@
 #include "clientfixture.h"
 #include "globaldata.h"
 #include "signinservice.h"
+#include "verdoservice.h"
 
 #include "buildconfig.h"
 
 #include <QImage>
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +78,31 @@ private slots:
             QCOMPARE(data.m_password, QString("demo123"));
             QVERIFY(data.m_bRememberPwd);
         }
+    }
+
+    // The connections opened while the user reads the dialog are the ones signing in and the session use: no
+    // handshake on their way. Opening them again while they are open adds none.
+    void connectionsOpenedEarlyCarryTheRequests()
+    {
+        ClientFixture fixture;
+        GlobalData data(fixture.dataDir());
+        QNetworkAccessManager network;
+        SignInService service(data, &network);
+        // The token endpoint and the session's share the sandbox's one host: the larger count of the two.
+        constexpr int opened = 3;
+        service.warmUp();
+        QTRY_COMPARE(fixture.server.connectionsAccepted(), opened);
+        QVERIFY(fixture.server.requests().isEmpty());
+        service.warmUp();
+
+        QSignalSpy signedIn(&service, &SignInService::signedIn);
+        service.signInWithPassword("13800000000", "demo123", false);
+        QTRY_COMPARE(signedIn.size(), 1);
+        VerdoService session(&data, &network);
+        QSignalSpy sets(&session, &VerdoService::accountSetsChanged);
+        session.requestAccountSetList();
+        QTRY_COMPARE(sets.size(), 1);
+        QCOMPARE(fixture.server.connectionsAccepted(), opened);
     }
 
     // A step that cannot go out says so under its own name, and nothing is sent.

@@ -1,24 +1,23 @@
 #pragma once
 
+#include <QPointer>
 #include <QWebEngineUrlRequestInterceptor>
 
 #include <functional>
 
-class QCefRequestInterceptor;
-
-// The page's Qt request interceptor: asks the view's own refusal first, then lets a QCefRequestInterceptor,
-// which is not a QObject, see the request.
-class RequestInterceptorAdapter : public QWebEngineUrlRequestInterceptor
+// The page's request interceptor: the view's own refusal of a top navigation first, then the program's
+// interceptor, if one is set, sees the request.
+class RequestGate : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
 
 public:
     // refuse: true stops a main-frame navigation before anything is sent; the page stays as it was.
     using Refusal = std::function<bool(const QWebEngineUrlRequestInfo &info)>;
-    RequestInterceptorAdapter(Refusal refuse, QObject *parent);
+    RequestGate(Refusal refuse, QObject *parent);
 
     // Not owned; nullptr for none.
-    void setTarget(QCefRequestInterceptor *target) { m_target = target; }
+    void setNext(QWebEngineUrlRequestInterceptor *next) { m_next = next; }
     void interceptRequest(QWebEngineUrlRequestInfo &info) override;
 
     // Where a refused navigation is sent on: the view's navigation filter stops it there, with nothing sent,
@@ -27,5 +26,5 @@ public:
 
 private:
     Refusal m_refuse;
-    QCefRequestInterceptor *m_target = nullptr;
+    QPointer<QWebEngineUrlRequestInterceptor> m_next;
 };
