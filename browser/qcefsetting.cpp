@@ -54,6 +54,13 @@ void prepareEngineEnvironment(const Settings &values)
     // environment names already is someone's deliberate choice and stays.
     if (!qEnvironmentVariableIsSet("QTWEBENGINE_DICTIONARIES_PATH") && !values.dictionariesFolder.isEmpty())
         qputenv("QTWEBENGINE_DICTIONARIES_PATH", QFile::encodeName(values.dictionariesFolder));
+#ifdef Q_OS_LINUX
+    // The page's accessibility tree: before Qt 6.6 the engine builds it on Linux only when this is set, from 6.6
+    // on unless it is "0". Either way it is built only while an assistive technology reads the program. A value
+    // the environment already holds is the user's choice and stays.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+#endif
 #ifdef Q_OS_UNIX
     // Chromium's sandbox refuses to start for root.
     if (geteuid() == 0)

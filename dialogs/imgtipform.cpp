@@ -3,6 +3,7 @@
 
 #include "framedlook.h"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPixmap>
 
@@ -11,6 +12,10 @@ ImgTipForm::ImgTipForm(QWidget *parent)
     , ui(new Ui::ImgTipForm)
 {
     ui->setupUi(this);
+    // A tip, not a pop-up menu: shown, it takes neither the keyboard nor the pointer, so the button that shows it
+    // keeps its focus (a pop-up took the focus, and the button's focus-out hid the tip again, without end).
+    setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     FramedLook::applyStyleSheet(this);
     setMouseTracking(true);
     FramedLook::addDropShadow(ui->frame);
@@ -34,6 +39,14 @@ static bool withinInclusive(const QPoint &point, const QPoint &topLeft, const QS
 {
     return point.x() >= topLeft.x() && point.x() <= topLeft.x() + size.width() && point.y() >= topLeft.y()
            && point.y() <= topLeft.y() + size.height();
+}
+
+// Without a pop-up's hold on the pointer, the pointer leaving the tip is all the tip hears of it.
+void ImgTipForm::leaveEvent(QEvent *event)
+{
+    if (!m_pAnchor || !m_pAnchor->rect().contains(m_pAnchor->mapFromGlobal(QCursor::pos())))
+        hide();
+    QMenu::leaveEvent(event);
 }
 
 void ImgTipForm::mouseMoveEvent(QMouseEvent *event)

@@ -7,8 +7,8 @@ namespace Ui {
 class ImgTipForm;
 }
 
-// A picture pop-up (a QR code) shown under its anchor button while the pointer is over the button or the
-// pop-up.
+// A picture tip (a QR code) shown under its anchor button while the pointer is over the button or the tip, or
+// while the keyboard asked for it on the button. It never takes the focus.
 class ImgTipForm final : public QMenu
 {
     Q_OBJECT
@@ -22,6 +22,7 @@ public:
     QWidget *m_pAnchor = nullptr;
 
 protected:
+    void leaveEvent(QEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
 
 private:

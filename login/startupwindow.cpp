@@ -1,6 +1,7 @@
 #include "startupwindow.h"
 #include "ui_startupwindow.h"
 
+#include "accessiblerole.h"
 #include "apppaths.h"
 #include "globaldata.h"
 #include "micromsgloginwidget.h"
@@ -23,6 +24,8 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QNetworkAccessManager *netw
     , m_signIn(*globalData, network)
     , ui(new Ui::StartUpWindow)
 {
+    // The sign-in mode buttons choose one of three: they read as radio buttons (their form says so).
+    AccessibleRole::install();
     ui->setupUi(this);
     checkOnlyModeButton(0);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

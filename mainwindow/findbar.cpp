@@ -39,6 +39,9 @@ FindBar::FindBar(QWidget *parent)
     m_text->setPlaceholderText(QStringLiteral("在页面中查找"));
     m_text->setAccessibleName(QStringLiteral("查找内容"));
     m_text->setClearButtonEnabled(true);
+    // Qt's clear button is an unnamed tool button inside the field: a screen reader says what it does.
+    if (auto *clear = m_text->findChild<QToolButton *>())
+        clear->setAccessibleName(QStringLiteral("清除"));
     m_text->setFixedWidth(m_text->fontMetrics().horizontalAdvance(QStringLiteral("在页面中查找")) * 3);
     m_count->setObjectName(QStringLiteral("findCount"));
     m_count->setMinimumWidth(m_count->fontMetrics().horizontalAdvance(QStringLiteral("999/999")));

@@ -81,6 +81,8 @@ QToolButton *LeftMenu::createButton(const MenuNode &node)
 {
     auto *button = new QToolButton(m_menu);
     button->setText(u' ' + node.functionName);
+    // The space only sets the text off its icon; a screen reader reads the entry's own name.
+    button->setAccessibleName(node.functionName);
     button->setCheckable(false);
     QFont font = button->font();
     font.setPixelSize(13);

@@ -1,6 +1,8 @@
 #include "picturetips.h"
 
+#include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QToolButton>
 
 PictureTips::PictureTips(QWidget *window, const Buttons &buttons)
@@ -14,6 +16,8 @@ PictureTips::PictureTips(QWidget *window, const Buttons &buttons)
         tip.form->m_pAnchor = tip.button;
         tip.form->hide();
         tip.button->installEventFilter(this);
+        // A click, or Space on the focused button, shows the tip as the pointer resting on it does.
+        connect(tip.button, &QToolButton::clicked, this, [this, &tip] { offer(tip); });
     }
 }
 
@@ -34,13 +38,46 @@ PictureTips::Tip *PictureTips::tipFor(const QObject *button)
 bool PictureTips::eventFilter(QObject *watched, QEvent *event)
 {
     Tip *tip = tipFor(watched);
-    if (tip && event->type() == QEvent::Enter && tip->picture.isEmpty())
-        emit pictureWanted(TipPicture(tip - m_tips));
-    if (tip && event->type() == QEvent::Enter)
-        show(*tip);
-    else if (tip && event->type() == QEvent::Leave)
+    if (!tip)
+        return false;
+    switch (event->type()) {
+    case QEvent::Enter:
+        offer(*tip);
+        return false;
+    case QEvent::Leave:
+        // The pointer may go on to the tip itself, which then hides as the pointer leaves it.
+        if (!tip->form->geometry().contains(QCursor::pos()))
+            tip->form->hide();
+        return false;
+    case QEvent::FocusOut:
         tip->form->hide();
+        return false;
+    case QEvent::KeyPress:
+        return keyPressed(*tip, static_cast<QKeyEvent *>(event)->key());
+    default:
+        return false;
+    }
+}
+
+// Return and Enter do what a click does (a tool button itself answers only Space); Escape hides a shown tip.
+bool PictureTips::keyPressed(Tip &tip, int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        tip.button->click();
+        return true;
+    }
+    if (key == Qt::Key_Escape && tip.form->isVisible()) {
+        tip.form->hide();
+        return true;
+    }
     return false;
+}
+
+void PictureTips::offer(Tip &tip)
+{
+    if (tip.picture.isEmpty())
+        emit pictureWanted(TipPicture(&tip - m_tips));
+    show(tip);
 }
 
 void PictureTips::show(Tip &tip)

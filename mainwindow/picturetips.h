@@ -8,7 +8,8 @@
 class QToolButton;
 
 // The service's pictures (its QR code, the group's and the app's), each shown under its title-strip button
-// while the pointer rests on the button.
+// while the pointer rests on the button, or from the keyboard: Return, Enter or Space on the focused button
+// shows it, Escape or the focus leaving hides it.
 class PictureTips final : public QObject
 {
     Q_OBJECT
@@ -40,6 +41,9 @@ private:
         QByteArray picture;
     };
     Tip *tipFor(const QObject *button);
+    bool keyPressed(Tip &tip, int key);
+    // Shows the tip, and asks for its picture when it never came.
+    void offer(Tip &tip);
     void show(Tip &tip);
 
     QWidget *m_window;

@@ -11,7 +11,7 @@ VERDO_PACKAGES=(
     libsodium-dev libqrencode-dev libssl-dev openssl qtkeychain-qt6-dev libsecret-1-0
     xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils dpkg-dev
     dbus-daemon gnome-keyring lintian appstream qt6-translations-l10n weston qt6-wayland trayer openbox
-    qt6-gtk-platformtheme
+    qt6-gtk-platformtheme at-spi2-core
 )
 
 verdo_install_packages() {
