@@ -6,6 +6,7 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
+#include "requesttable.h"
 #include "secretmask.h"
 #include "signinreplies.h"
 #include "tokenform.h"
@@ -165,16 +166,7 @@ constexpr SignInService::Request SignInService::requests[] = {
 
 const SignInService::Request &SignInService::rowOf(Step step)
 {
-    static_assert(std::size(requests) == std::size_t(Step::QrCodeExchange) + 1, "one row for each step");
-    static_assert(
-        [] {
-            for (std::size_t index = 0; index < std::size(requests); ++index) {
-                if (std::size_t(requests[index].step) != index)
-                    return false;
-            }
-            return true;
-        }(),
-        "rows in the order of the steps");
+    static_assert(rowsFollowTheirKinds(requests, &Request::step, Step::QrCodeExchange), "one row per step, in order");
     return requests[std::size_t(step)];
 }
 

@@ -5,6 +5,7 @@
 #include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
+#include "requesttable.h"
 #include "secretmask.h"
 #include "sessionreaders.h"
 #include "siterules.h"
@@ -105,16 +106,7 @@ constexpr VerdoService::Request VerdoService::requests[] = {
 
 const VerdoService::Request &VerdoService::rowOf(ServiceRequestKind kind)
 {
-    static_assert(std::size(requests) == RequestNewsCheck + 1, "one row for each kind");
-    static_assert(
-        [] {
-            for (std::size_t index = 0; index < std::size(requests); ++index) {
-                if (std::size_t(requests[index].kind) != index)
-                    return false;
-            }
-            return true;
-        }(),
-        "rows in the order of the kinds");
+    static_assert(rowsFollowTheirKinds(requests, &Request::kind, RequestNewsCheck), "one row per kind, in order");
     return requests[kind];
 }
 
