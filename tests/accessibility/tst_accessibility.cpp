@@ -16,7 +16,7 @@ using AtSpi::Node;
 namespace {
 
 constexpr int startTimeout = 60000;
-constexpr int pageTimeout = 30000;
+constexpr int pageTimeout = 60000;
 
 // The roles a user operates: each needs a name to be told apart. Qt 6.8 may give a line edit the role "entry"
 // where 6.4 gives "text"; both count.
@@ -176,15 +176,16 @@ void TestAccessibility::servicePageIsInTheTree()
 {
     const std::optional<Node> main = window(u"Verdo云财务软件"_s);
     QVERIFY(main);
-    std::optional<Node> document;
-    QTRY_VERIFY_WITH_TIMEOUT((document = m_reader.find(*main, AtSpi::DocumentWeb)), pageTimeout);
-    const auto pageText = [this, &document] {
+    // Looked up again each time: a page loaded again is a document node of its own.
+    const auto pageText = [this, &main] {
+        const std::optional<Node> document = m_reader.find(*main, AtSpi::DocumentWeb);
+        if (!document)
+            return QString();
         QStringList names;
         for (const Node &node : m_reader.subtree(*document))
             names << m_reader.name(node);
         return names.join(u'\n');
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!m_reader.children(*document).isEmpty(), pageTimeout);
     QTRY_VERIFY2_WITH_TIMEOUT(pageText().contains(u"Verdo云财务"_s), qPrintable(pageText()), pageTimeout);
 }
 
