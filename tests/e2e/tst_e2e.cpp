@@ -761,9 +761,15 @@ void TestE2e::stage17_terminationKeepsThePlace()
     m_running = m_client.start();
     WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
     const QPoint moved(93, 71);
+    const QFileInfo place(m_client.homeDir() + u"/.local/state/VerdoClientAcc/mainwindow.ini"_s);
+    const QDateTime placeBefore = place.exists() ? place.lastModified() : QDateTime();
     // Asked again while the window is still being put up.
     WAIT_UNTIL(Xdo::move(window(mainTitle), moved) && Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout,
                u"the window did not move: "_s + Xdo::lastError());
+    // The program has learnt of the move once it saves its place (a moment after the move settles); a signal
+    // that came before would end it with the place it had.
+    WAIT_UNTIL((QFileInfo(place.filePath()).exists() && QFileInfo(place.filePath()).lastModified() != placeBefore),
+               pageTimeout, u"the window's place was not saved after the move"_s);
     terminate();
     if (QTest::currentTestFailed())
         return;
