@@ -1,5 +1,6 @@
 #include "autorun.h"
 #include "logcapture.h"
+#include "privatehome.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,14 +49,14 @@ QString launchedProgram(const QString &exec)
 class TestAutoRun : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_configHome;
+    PrivateHome m_home;
 
-    QString entryPath() const { return m_configHome.filePath("autostart/Brisqueland.desktop"); }
+    QString entryPath() const { return m_home.filePath(".config/autostart/Brisqueland.desktop"); }
 
     void writeEntry(const QString &fileName, const QString &text)
     {
-        QDir().mkpath(m_configHome.filePath("autostart"));
-        QFile file(m_configHome.filePath("autostart/" + fileName));
+        QDir().mkpath(m_home.filePath(".config/autostart"));
+        QFile file(m_home.filePath(".config/autostart/" + fileName));
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text.toUtf8());
     }
@@ -63,11 +64,10 @@ class TestAutoRun : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_configHome.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_configHome.path()));
+        QVERIFY(m_home.isValid());
     }
 
-    void cleanup() { QDir(m_configHome.filePath("autostart")).removeRecursively(); }
+    void cleanup() { QDir(m_home.filePath(".config/autostart")).removeRecursively(); }
 
     void onAndOffKeepOneEntry()
     {

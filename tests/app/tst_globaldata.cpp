@@ -1,6 +1,7 @@
 #include "globaldata.h"
 #include "logcapture.h"
 #include "passwordvault.h"
+#include "privatehome.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -20,7 +20,7 @@ class TestGlobalData : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     QString m_dataDir;
 
     void writeSettings(const QByteArray &content)
@@ -43,8 +43,6 @@ private slots:
     void initTestCase()
     {
         QStandardPaths::setTestModeEnabled(true);
-        qputenv("HOME", m_home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
     }
     void init()
     {

@@ -1,23 +1,22 @@
 #include "aboutdialog.h"
 #include "globaldata.h"
+#include "privatehome.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestAboutDialog : public QObject
 {
     Q_OBJECT
     // A private home: GlobalData creates the documents folders.
-    QTemporaryDir m_home;
+    PrivateHome m_home;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
     }
 
     void showsTheRunningVersion_data()

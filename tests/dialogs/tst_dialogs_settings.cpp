@@ -1,5 +1,6 @@
 #include "autorun.h"
 #include "globaldata.h"
+#include "privatehome.h"
 #include "settingssecondverdialog.h"
 
 #include <QCheckBox>
@@ -8,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -25,7 +25,7 @@ class TestSettingsDialog : public QObject
 {
     Q_OBJECT
     // A private home: GlobalData creates the documents folders, auto-start lives under its configuration.
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     std::unique_ptr<QTemporaryDir> m_dataDir;
 
     QString autostartEntry() const { return m_home.filePath(".config/autostart/Brisqueland.desktop"); }
@@ -34,8 +34,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(".config")));
     }
 
     void init()

@@ -10,10 +10,6 @@ ClientFixture::ClientFixture(const SandboxOptions &options)
     : server(options)
 {
     QStandardPaths::setTestModeEnabled(true);
-    qputenv("HOME", m_home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (m_home.path() + "/.config").toUtf8());
-    qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
-    qputenv("XDG_STATE_HOME", (m_home.path() + "/.local/state").toUtf8());
     QDir().mkpath(dataDir());
     m_ready = server.listen() && server.writeEndpoints(m_endpoints.path());
     qputenv("VERDO_ENDPOINTS_DIR", m_endpoints.path().toUtf8());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "privatehome.h"
 #include "sandboxserver.h"
 
 #include <QTemporaryDir>
@@ -22,7 +23,7 @@ public:
     SandboxServer server;
 
 private:
-    QTemporaryDir m_home;
+    PrivateHome m_home;
     QTemporaryDir m_endpoints;
     bool m_ready = false;
 };
