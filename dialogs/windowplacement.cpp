@@ -21,7 +21,8 @@ QRect frameOf(const QWidget *window)
 // An X11 window manager frames a window only after it is shown: until then its frame is its bare size, and a
 // window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known.
 // The frame's size comes as a property of the window, with no event of the widget's own when it arrives after
-// the window's first moves and paints: it is also looked at a few times a second for a while.
+// the window's first moves and paints: it is also looked at a few times a second, for long enough to outlast a
+// window manager slowed by a loaded machine (the watch costs nothing where no manager ever frames the window).
 class FitWhenFramed final : public QObject
 {
 public:
@@ -30,8 +31,8 @@ public:
         , m_window(window)
     {
         window->installEventFilter(this);
-        constexpr int lookEveryMs = 50;
-        constexpr int lookForMs = 3000;
+        constexpr int lookEveryMs = 100;
+        constexpr int lookForMs = 30000;
         m_looking.setInterval(lookEveryMs);
         connect(&m_looking, &QTimer::timeout, this, [this] {
             m_lookedMs += m_looking.interval();

@@ -130,7 +130,7 @@ private slots:
                                                  .arg(frame().y())
                                                  .arg(frame().width())
                                                  .arg(frame().height())),
-                                  10000);
+                                  40000);
     }
 
     // A window manager frames a window only after it shows: the frame is known late, and a window fitted
@@ -147,7 +147,7 @@ private slots:
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start("xvfb-run", {"-a", "-s", "-screen 0 1600x1000x24", QCoreApplication::applicationFilePath(),
                                  "windowsShowInsideTheScreen"});
-        QVERIFY(child.waitForFinished(60000));
+        QVERIFY(child.waitForFinished(240000));
         QCOMPARE(child.exitCode(), 0);
     }
 };
