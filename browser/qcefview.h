@@ -14,7 +14,7 @@ class BrowserPage;
 class QCefDownloadItemInfo;
 class QCefEvent;
 class QAction;
-class QPrinter;
+class QPageLayout;
 class QWebEngineDownloadRequest;
 class QWebEngineLoadingInfo;
 class QWebChannel;
@@ -75,8 +75,9 @@ public:
     void findText(const QString &text, bool backward = false);
     // Puts strip above the page, which makes room for it while the strip is shown (a find bar, say).
     void addStrip(QWidget *strip);
-    // Prints the current page to printer, which must live until printFinished.
-    void print(QPrinter *printer);
+    // Lays the current page out on layout's sheets and hands done the engine's PDF of it (empty where the engine
+    // could not make one). done may come after the view is gone: it must hold on to nothing of the view's.
+    void printToPdf(const QPageLayout &layout, const std::function<void(const QByteArray &)> &done);
     // Saves the current page as a PDF of the engine's own (its text stays text); pdfSaved follows.
     void printToPdf(const QString &filePath);
     QString title() const;
@@ -96,7 +97,6 @@ public:
 signals:
     // activeMatch counts from 1; both are 0 when nothing matched.
     void findFinished(int activeMatch, int numberOfMatches);
-    void printFinished(bool success);
     // The load in flight, 0 to 100.
     void loadProgressChanged(int percent);
     void pdfSaved(const QString &filePath, bool success);

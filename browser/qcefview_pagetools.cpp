@@ -22,7 +22,6 @@ void QCefView::connectPageTools()
     connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
         emit findFinished(result.activeMatch(), result.numberOfMatches());
     });
-    connect(m_view, &QWebEngineView::printFinished, this, &QCefView::printFinished);
     connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, &QCefView::pdfSaved);
     // The window around the view decides how a granted full screen fills the screen.
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
@@ -107,9 +106,9 @@ void QCefView::findText(const QString &text, bool backward)
     m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
 }
 
-void QCefView::print(QPrinter *printer)
+void QCefView::printToPdf(const QPageLayout &layout, const std::function<void(const QByteArray &)> &done)
 {
-    m_view->print(printer);
+    m_page->printToPdf(done, layout);
 }
 
 void QCefView::printToPdf(const QString &filePath)

@@ -5,6 +5,7 @@
 #include "findbar.h"
 #include "globaldata.h"
 #include "logging.h"
+#include "printedpage.h"
 #include "qcefview.h"
 #include "zoomsteps.h"
 
@@ -12,11 +13,16 @@
 #include <QFileDialog>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QPaintEngine>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
+#include <optional>
 
 PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData, DownloadNotifier *notifier)
     : QObject(window)
@@ -73,23 +79,31 @@ void PageTools::showAbove(QWidget *dialog) const
         handle->setTransientParent(m_window->windowHandle());
 }
 
-bool PageTools::printInto(QPrinter *printer)
+bool PageTools::layOut(PrintedPage *printed, const QPageLayout &layout)
 {
-    // The preview paints while it waits, so the engine's printing is waited for here; a print that never ends
-    // leaves its printer to the engine for the rest of the run.
+    // The preview paints while it waits, so the engine's PDF is waited for here. The answer may come after the
+    // wait gave up: it holds nothing of the wait's.
     QEventLoop loop;
-    bool printed = false;
-    const QMetaObject::Connection done = connect(m_view, &QCefView::printFinished, &loop, [&](bool success) {
-        printed = success;
-        loop.exit(1);
+    auto answer = std::make_shared<std::optional<QByteArray>>();
+    m_view->printToPdf(layout, [answer, waiting = QPointer<QEventLoop>(&loop)](const QByteArray &pdf) {
+        *answer = pdf;
+        if (waiting)
+            waiting->quit();
     });
-    QTimer::singleShot(printTimeoutMs, &loop, [&loop] { loop.exit(0); });
-    m_view->print(printer);
-    const bool finished = loop.exec() == 1;
-    disconnect(done);
-    if (!finished)
-        qCWarning(lcMainWindow) << "printing did not finish in time";
-    return finished && printed;
+    QTimer::singleShot(printTimeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (!answer->has_value()) {
+        qCWarning(lcMainWindow) << "the engine did not lay the page out for printing in time";
+        return false;
+    }
+    return printed->setPdf(**answer, layout);
+}
+
+bool PageTools::printInto(PrintedPage *printed, QPrinter *printer)
+{
+    // Laid out again only when the sheet changed: the preview's print goes out as it was shown.
+    const QPageLayout layout = PrintedPage::layoutFor(*printer);
+    return (printed->isLaidOutOn(layout) || layOut(printed, layout)) && printed->printInto(printer);
 }
 
 void PageTools::print()
@@ -97,22 +111,27 @@ void PageTools::print()
     if (m_printing)
         return;
     m_printing = true;
-    // On the heap: a print the engine never finished may still write to it.
-    auto *printer = new QPrinter(QPrinter::HighResolution);
-    bool abandoned = false;
+    PrintedPage printed;
+    QPrinter printer(QPrinter::HighResolution);
+    bool failed = false;
     {
-        QPrintPreviewDialog preview(printer);
+        QPrintPreviewDialog preview(&printer);
         preview.setWindowTitle(QStringLiteral("打印预览"));
         showAbove(&preview);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &abandoned](QPrinter *target) {
-            if (!printInto(target))
-                abandoned = true;
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&](QPrinter *target) {
+            // The preview shows nothing where the page could not be laid out; a print that fails is told.
+            if (!printInto(&printed, target) && target->paintEngine()->type() != QPaintEngine::Picture)
+                failed = true;
         });
         preview.exec();
     }
+    if (failed) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("打印"), QStringLiteral("无法打印此页面"),
+                        QMessageBox::Ok);
+        showAbove(&box);
+        box.exec();
+    }
     m_window->activateWindow();
-    if (!abandoned)
-        delete printer;
     m_printing = false;
 }
 

@@ -5,6 +5,8 @@
 class DownloadNotifier;
 class FindBar;
 class GlobalData;
+class PrintedPage;
+class QPageLayout;
 class QCefView;
 class QPrinter;
 class QWidget;
@@ -23,13 +25,14 @@ public:
     void print();
     void saveAsPdf();
 
-    // How long printing may take before the window stops waiting for the engine.
+    // How long the engine may take to lay the page out for printing before the window stops waiting.
     static constexpr int printTimeoutMs = 60000;
 
 private:
     void stepZoom(int direction);
     void setZoom(double factor);
-    bool printInto(QPrinter *printer);
+    bool printInto(PrintedPage *printed, QPrinter *printer);
+    bool layOut(PrintedPage *printed, const QPageLayout &layout);
     void pdfSaved(const QString &filePath, bool success);
     void showAbove(QWidget *dialog) const;
 

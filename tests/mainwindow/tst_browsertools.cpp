@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -296,6 +297,16 @@ private slots:
         QTRY_VERIFY(PageProbe::evaluate(s.view(), "document.body.dataset.noticeClicked === '1'").toBool());
     }
 
+    // The engine's own PDF: the page's text is text, in fonts, not one picture of the page.
+    static bool isPdfWithText(const QString &filePath)
+    {
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray content = file.readAll();
+        return content.startsWith("%PDF-") && content.contains("/Font");
+    }
+
     void printPreviewsAndSavesTextAsPdf()
     {
         Session s;
@@ -303,6 +314,7 @@ private slots:
         focusFieldInFrame(s);
         QTemporaryDir dir;
         const QString pdf = dir.filePath("page.pdf");
+        const QString printedPdf = dir.filePath("printed.pdf");
         int previewPages = 0;
         bool ownLook = false;
         // The dialogs are modal: each is answered from the event loop it runs.
@@ -316,6 +328,10 @@ private slots:
                     return; // still painting
                 // Qt's dialogs in Qt's own look: the window's style sheet stays out of them.
                 ownLook = !preview->parentWidget() && preview->styleSheet().isEmpty();
+                // What the preview's print button does once its print dialog chose a PDF file.
+                preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+                preview->printer()->setOutputFileName(printedPdf);
+                QMetaObject::invokeMethod(const_cast<QPrintPreviewWidget *>(pages), "print");
                 preview->reject();
             } else if (auto *save = qobject_cast<QFileDialog *>(modal)) {
                 save->findChild<QLineEdit *>("fileNameEdit")->setText(pdf);
@@ -328,17 +344,14 @@ private slots:
         press(s, Qt::Key_P, Qt::ControlModifier);
         QVERIFY(previewPages > 0);
         QVERIFY(ownLook);
+        // Printed into a PDF file from the preview, the page's text stays text as well.
+        QVERIFY(isPdfWithText(printedPdf));
 
         LogCapture log;
         QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
         press(s, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY_WITH_TIMEOUT(!log.linesContaining({"page saved as PDF: " + pdf}).isEmpty(), 20000);
-        QFile file(pdf);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray content = file.readAll();
-        QVERIFY(content.startsWith("%PDF-"));
-        // The engine's own PDF: the page's text is text, in fonts, not one picture of the page.
-        QVERIFY(content.contains("/Font"));
+        QVERIFY(isPdfWithText(pdf));
     }
 
     void contextMenuKeepsEditCommands()
