@@ -204,7 +204,7 @@ void GlobalData::endSignIn()
     m_userToken.setRefreshToken({});
 }
 
-bool isEncryptedIdPresent(const QString &encryptASID)
+bool isEncryptedIdPresent(const QString &encryptedSetId)
 {
-    return !encryptASID.isEmpty() && encryptASID != u"0";
+    return !encryptedSetId.isEmpty() && encryptedSetId != u"0";
 }

@@ -37,8 +37,8 @@ public:
     bool m_bSignedOut = false;
     UserToken m_userToken;
     QString m_styleFileName = QStringLiteral("mystyle.css");
-    QString m_encryptASID;
-    AccountSetList m_lMAccountSetList;
+    QString m_encryptedSetId;
+    AccountSetList m_accountSets;
     MenuNode m_menuRoot;
     UserInfo m_userInfo;
     QString m_styleSheet;
@@ -50,7 +50,7 @@ public:
     bool m_bSettingsLoaded = false; // the settings file was read at start, or saved since
     QString m_userName;
     QString m_password;
-    int m_switchASID = 0;
+    int m_switchingSetId = 0;
     // The page zoom the user chose in the main window ("zoom" in the settings file, absent at 100 %).
     double m_zoomFactor = 1.0;
     QString m_version;
@@ -75,4 +75,4 @@ private:
 };
 
 // The encrypted account-set id counts as absent when it is empty or "0".
-bool isEncryptedIdPresent(const QString &encryptASID);
+bool isEncryptedIdPresent(const QString &encryptedSetId);

@@ -5,22 +5,23 @@
 #include <QMetaType>
 #include <QString>
 
-// Session records filled from the service's replies; member names mirror the JSON keys.
+// Session records filled from the service's replies (the readers in service/ know the JSON keys). Inside the
+// program an account set has one id and one encrypted id, the form the service's addresses carry.
 
 struct AccountSetInfo
 {
-    int ASID = 0;
-    QString ASName;
-    int AccountStandard = 0;
+    int id = 0;
+    QString name;
+    int accountStandard = 0;
 };
 
 struct AccountSetList
 {
-    QList<AccountSetInfo> AccountList;
-    int CurrentASID = 0;
-    QString CurrentYear;
-    QString CurrentMonth;
-    QString CurrentEncriyAS;
+    QList<AccountSetInfo> sets;
+    int currentId = 0;
+    QString currentYear;
+    QString currentMonth;
+    QString currentEncryptedId;
 };
 
 // One menu entry without its children; rides in QAction data.

@@ -57,9 +57,9 @@ bool SiteHosts::mayCarryToken(const QUrl &url) const
 
 namespace SiteRules {
 
-QString currentAppAsid(const QString &encryptASID)
+QString queryEncryptedSetId(const QString &encryptedSetId)
 {
-    return isEncryptedIdPresent(encryptASID) ? encryptASID : QString();
+    return isEncryptedIdPresent(encryptedSetId) ? encryptedSetId : QString();
 }
 
 static QString withQueryItem(const QString &address, const QString &name, const QString &value)
@@ -71,9 +71,9 @@ static QString withQueryItem(const QString &address, const QString &name, const 
     return address;
 }
 
-QString withAppAsid(const QString &address, const QString &appAsid)
+QString withAppAsid(const QString &address, const QString &encryptedSetId)
 {
-    return withQueryItem(address, QStringLiteral("appasid"), appAsid);
+    return withQueryItem(address, QStringLiteral("appasid"), encryptedSetId);
 }
 
 QString withAccessToken(const QString &address, const QString &token)
@@ -120,7 +120,7 @@ QString handOffAddress(const SiteHosts &hosts, const QString &address, const QSt
 }
 
 QString openWindowAddress(const SiteHosts &hosts, const QString &url, const QString &accessToken,
-                          const QString &appAsid)
+                          const QString &encryptedSetId)
 {
     if (!url.contains(u'?'))
         return url;
@@ -136,7 +136,7 @@ QString openWindowAddress(const SiteHosts &hosts, const QString &url, const QStr
         const QString rest = s.mid(p);
         qCDebug(lcBrowser).noquote() << "openWindow url end: " << SecretMask::url(rest);
         if (rest.startsWith(QStringLiteral("=&"))) {
-            const QString s1 = s.left(p) + u'=' + appAsid;
+            const QString s1 = s.left(p) + u'=' + encryptedSetId;
             qCDebug(lcBrowser).noquote() << "openWindow url s1: " << SecretMask::url(s1);
             s = s1 + rest.mid(1);
             qCDebug(lcBrowser).noquote() << "openWindow url s1: " << SecretMask::url(s);
@@ -163,14 +163,14 @@ bool redirectKeepsToken(const SiteHosts &hosts, const QUrl &target)
     return hosts.mayCarryToken(target);
 }
 
-QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid)
+QUrl rewritten(const QUrl &url, bool qualified, const QString &encryptedSetId)
 {
     // A path starting with "//" would be re-read as an address of another host: that rule is not applied.
     QUrl copy = url;
     const QString path = url.path(QUrl::FullyDecoded);
     if (qualified && path.toLower().endsWith(QStringLiteral(".ashx"))
         && !url.query().toLower().contains(QStringLiteral("appasid"))) {
-        const QString item = QStringLiteral("appasid=") + appAsid;
+        const QString item = QStringLiteral("appasid=") + encryptedSetId;
         copy.setQuery(url.query().isEmpty() ? item : url.query() + u'&' + item);
     }
     static const QRegularExpression theme(QStringLiteral("(apptheme.css)|(acctheme.css)$"),

@@ -40,11 +40,11 @@ bool isSecureOrLoopback(const QUrl &url);
 namespace SiteRules {
 
 // The encrypted account-set id when present (not empty, not "0"), else empty text.
-QString currentAppAsid(const QString &encryptASID);
+QString queryEncryptedSetId(const QString &encryptedSetId);
 
 // "?appasid=<id>" when the address has no "?"; "&appasid=<id>" when it has one but no "appasid" anywhere
 // (case-sensitive); otherwise the address unchanged.
-QString withAppAsid(const QString &address, const QString &appAsid);
+QString withAppAsid(const QString &address, const QString &encryptedSetId);
 
 // "?access_token=<token>" when the address has no "?"; "&access_token=<token>" when it has one but no
 // "access_token"; otherwise unchanged. The one way the token is put into an address, and only into one that is
@@ -64,7 +64,7 @@ QString handOffAddress(const SiteHosts &hosts, const QString &address, const QSt
 // The address the page's openWindow hands to the desktop's browser: an address with a query gets the token
 // when it is one of the trusted sites, and an empty "appasid=" filled in when it is the service's.
 QString openWindowAddress(const SiteHosts &hosts, const QString &url, const QString &accessToken,
-                          const QString &appAsid);
+                          const QString &encryptedSetId);
 
 // The service's dynamic pages (".ashx", ".aspx", any letter case).
 bool isDynamicPath(const QString &decodedPath);
@@ -79,7 +79,7 @@ bool qualifies(const SiteHosts &hosts, const QUrl &url, const QUrl &firstParty, 
 // frame, the top page and the initiator stay those of the leg before, which qualified.
 bool redirectKeepsToken(const SiteHosts &hosts, const QUrl &target);
 // The address rewrites of the web application; empty when nothing changes.
-QUrl rewritten(const QUrl &url, bool qualified, const QString &appAsid);
+QUrl rewritten(const QUrl &url, bool qualified, const QString &encryptedSetId);
 
 } // namespace SiteRules
 

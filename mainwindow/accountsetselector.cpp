@@ -25,11 +25,11 @@ AccountSetSelector::AccountSetSelector(QComboBox *sets, QLabel *period, GlobalDa
 
 void AccountSetSelector::fill()
 {
-    AccountSetList &sets = m_data->m_lMAccountSetList;
-    if (!isEncryptedIdPresent(m_data->m_encryptASID)) {
+    AccountSetList &list = m_data->m_accountSets;
+    if (!isEncryptedIdPresent(m_data->m_encryptedSetId)) {
         emit noCurrentSet();
         m_sets->clear();
-        sets.AccountList.append({0, QStringLiteral("当前没有账套"), 0});
+        list.sets.append({0, QStringLiteral("当前没有账套"), 0});
         m_sets->addItem(QStringLiteral("当前没有账套"), 0);
         m_sets->setCurrentIndex(0);
         return;
@@ -40,29 +40,29 @@ void AccountSetSelector::fill()
         const QSignalBlocker quiet(m_sets);
         m_sets->setCurrentIndex(-1);
         m_sets->clear();
-        for (int i = 0; i < sets.AccountList.size(); ++i) {
-            const AccountSetInfo &set = sets.AccountList.at(i);
-            m_sets->addItem(set.ASName, set.ASID);
-            if (set.ASID == sets.CurrentASID)
+        for (int i = 0; i < list.sets.size(); ++i) {
+            const AccountSetInfo &set = list.sets.at(i);
+            m_sets->addItem(set.name, set.id);
+            if (set.id == list.currentId)
                 selected = i;
         }
     }
-    if (sets.CurrentASID < 1) {
+    if (list.currentId < 1) {
         // The server has no current set yet: ask again, spaced out, instead of at once without end.
         emit noCurrentSet();
         m_listRetryTimer.start(m_listRetry.nextDelay());
         return;
     }
     m_listRetry.reset();
-    m_period->setText(QStringLiteral("%1年%2月").arg(sets.CurrentYear, sets.CurrentMonth));
+    m_period->setText(QStringLiteral("%1年%2月").arg(list.currentYear, list.currentMonth));
     if (m_firstFill)
         emit firstSetNamed();
     // The first fill switches to the current set: through chosen() when the selection moves to it.
     m_sets->setCurrentIndex(selected);
     if (m_firstFill) {
         m_firstFill = false;
-        m_data->m_switchASID = sets.CurrentASID;
-        emit switchRequested(sets.CurrentASID);
+        m_data->m_switchingSetId = list.currentId;
+        emit switchRequested(list.currentId);
     }
 }
 
@@ -75,10 +75,10 @@ void AccountSetSelector::chosen(int index)
         emit defaultPageRequested();
         return;
     }
-    qCDebug(lcMainWindow) << "account set chosen:" << id << "current:" << m_data->m_lMAccountSetList.CurrentASID;
-    if (m_data->m_switchASID != 0 && id == m_data->m_lMAccountSetList.CurrentASID)
+    qCDebug(lcMainWindow) << "account set chosen:" << id << "current:" << m_data->m_accountSets.currentId;
+    if (m_data->m_switchingSetId != 0 && id == m_data->m_accountSets.currentId)
         return;
-    m_data->m_switchASID = id;
+    m_data->m_switchingSetId = id;
     m_firstFill = false;
     m_sets->setEnabled(false);
     emit switchRequested(id);
@@ -92,7 +92,7 @@ void AccountSetSelector::switchDone()
 void AccountSetSelector::switchFailed()
 {
     // The server still has the set it had: show that one, and let the user choose again.
-    const int index = m_sets->findData(m_data->m_lMAccountSetList.CurrentASID);
+    const int index = m_sets->findData(m_data->m_accountSets.currentId);
     if (index >= 0) {
         const QSignalBlocker quiet(m_sets);
         m_sets->setCurrentIndex(index);

@@ -27,7 +27,7 @@ public:
     void setEnabled(bool enabled);
 
 signals:
-    void switchRequested(int asid);
+    void switchRequested(int setId);
     // The first list names the server's current set; the switch to it follows at once.
     void firstSetNamed();
     void listRequested();

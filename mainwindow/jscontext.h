@@ -31,7 +31,7 @@ public slots:
     void loadTopUserInfo();
 
 signals:
-    void accountSwitchRequested(int asid);
+    void accountSwitchRequested(int setId);
     void menuRequested();
     void accountListRequested();
     void userInfoRequested();

@@ -169,7 +169,7 @@ void MainWindow::attachService(VerdoService *service)
     // The first list names the server's current set with its encrypted id: that set's page and menu go out at
     // once, beside the switch to the same set, instead of after it.
     connect(m_accountSets, &AccountSetSelector::firstSetNamed, this, [this, service] {
-        m_shownBeforeSwitch = m_data->m_encryptASID;
+        m_shownBeforeSwitch = m_data->m_encryptedSetId;
         m_navigation->loadDefaultPage();
         service->requestMenu();
     });
@@ -278,7 +278,7 @@ void MainWindow::refreshAfterAccountSwitch()
 {
     m_accountSets->switchDone();
     // The switch that follows the first list needs nothing more, unless the server named another id.
-    if (std::exchange(m_shownBeforeSwitch, std::nullopt) != m_data->m_encryptASID) {
+    if (std::exchange(m_shownBeforeSwitch, std::nullopt) != m_data->m_encryptedSetId) {
         m_navigation->loadDefaultPage();
         m_service->requestMenu();
     }

@@ -22,14 +22,14 @@ PageNavigation::PageNavigation(VerdoWebView *view, GlobalData *globalData, const
 {
 }
 
-QString PageNavigation::currentAppAsid() const
+QString PageNavigation::queryEncryptedSetId() const
 {
-    return SiteRules::currentAppAsid(m_data->m_encryptASID);
+    return SiteRules::queryEncryptedSetId(m_data->m_encryptedSetId);
 }
 
 void PageNavigation::loadDefaultPage()
 {
-    const bool hasSet = isEncryptedIdPresent(m_data->m_encryptASID);
+    const bool hasSet = isEncryptedIdPresent(m_data->m_encryptedSetId);
     m_view->navigateToUrl(m_mainDomainUrl
                           + (hasSet ? QStringLiteral("/App/ClientDefault.aspx")
                                     : QStringLiteral("/Settings/AccountSets1.aspx")));
@@ -51,12 +51,12 @@ void PageNavigation::openTab(const VDMenuItem &item)
         openOutside(outside);
         return;
     }
-    if (!isEncryptedIdPresent(m_data->m_encryptASID)) {
+    if (!isEncryptedIdPresent(m_data->m_encryptedSetId)) {
         runPageFunction(QStringLiteral("global_AppMessage"),
                         {QStringLiteral("提示"), QStringLiteral("请创建账套后使用此功能哦~")}, QString());
         return;
     }
-    const QString address = SiteRules::withAppAsid(item.url, currentAppAsid());
+    const QString address = SiteRules::withAppAsid(item.url, queryEncryptedSetId());
     qCDebug(lcMainWindow).noquote() << "new tab:" << SecretMask::url(address);
     runPageFunction(QStringLiteral("createNewTab"), {item.functionName, SiteRules::tabTarget(address, m_mainDomainUrl)},
                     m_mainDomainUrl + QStringLiteral("/d.js"));
@@ -81,7 +81,7 @@ void PageNavigation::openWindow(const QString &url)
     }
     // The token goes only to the service's and the maker's own sites, the account-set id only to the service.
     const QString address =
-        SiteRules::openWindowAddress(m_hosts, url, m_data->m_userToken.m_accessToken, currentAppAsid());
+        SiteRules::openWindowAddress(m_hosts, url, m_data->m_userToken.m_accessToken, queryEncryptedSetId());
     qCDebug(lcMainWindow).noquote() << "openWindow url:" << SecretMask::url(address);
     openOutside(address);
 }

@@ -17,7 +17,7 @@ class PageNavigation final : public QObject
 public:
     PageNavigation(VerdoWebView *view, GlobalData *globalData, const SiteHosts &hosts, const QString &mainDomainUrl);
 
-    QString currentAppAsid() const;
+    QString queryEncryptedSetId() const;
     // The account set's home page, or the page for making a set when the user has none.
     void loadDefaultPage();
     // A page of the service becomes a tab of the web application; any other opens outside.

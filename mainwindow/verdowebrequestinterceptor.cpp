@@ -67,7 +67,8 @@ void VerdoWebRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (info.requestMethod() != "GET")
         return;
-    const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::currentAppAsid(globalData->m_encryptASID));
+    const QUrl target =
+        SiteRules::rewritten(url, qualified, SiteRules::queryEncryptedSetId(globalData->m_encryptedSetId));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
         info.redirect(target);

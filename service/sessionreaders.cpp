@@ -56,16 +56,15 @@ Reading<AccountSetList> readAccountSetList(const QByteArray &body)
     if (document->isObject()) {
         const QJsonObject reply = document->object();
         AccountSetList list;
-        list.CurrentASID = intOf(reply.value(u"CurrentASID"));
-        list.CurrentYear = reply.value(u"CurrentYear").toString();
-        list.CurrentMonth = reply.value(u"CurrentMonth").toString();
-        list.CurrentEncriyAS = reply.value(u"CurrentEncriyAS").toString();
+        list.currentId = intOf(reply.value(u"CurrentASID"));
+        list.currentYear = reply.value(u"CurrentYear").toString();
+        list.currentMonth = reply.value(u"CurrentMonth").toString();
+        list.currentEncryptedId = reply.value(u"CurrentEncriyAS").toString();
         const QJsonArray sets = reply.value(u"AccountList").toArray();
         for (const QJsonValue &element : sets) {
             const QJsonObject set = element.toObject();
-            list.AccountList.append(
-                {intOf(set.value(u"ASID")), withoutDirectionControls(set.value(u"ASName").toString()),
-                 intOf(set.value(u"AccountStandard"))});
+            list.sets.append({intOf(set.value(u"ASID")), withoutDirectionControls(set.value(u"ASName").toString()),
+                              intOf(set.value(u"AccountStandard"))});
         }
         reading.value = list;
     }

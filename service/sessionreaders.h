@@ -22,7 +22,8 @@ template <typename T> struct Reading
 };
 
 Reading<UserInfo> readUserInfo(const QByteArray &body);
-// The list's CurrentEncriyAS is the session's encrypted account-set id from then on.
+// The list's current encrypted id (CurrentEncriyAS on the wire) is the session's encrypted account-set id from
+// then on.
 Reading<AccountSetList> readAccountSetList(const QByteArray &body);
 Reading<MenuNode> readMenu(const QByteArray &body);
 MenuNode parseMenuNode(const QJsonObject &object);

@@ -62,14 +62,14 @@ constexpr VerdoService::Request VerdoService::requests[] = {
      .method = Method::Get, .carries = Carries::AccessToken,
      .fields = [](const VerdoService &service) {
          // The menu of the current account set, once the service has named one.
-         const QString &id = service.globalData->m_encryptASID;
+         const QString &id = service.globalData->m_encryptedSetId;
          return isEncryptedIdPresent(id) ? FormFields{{QStringLiteral("appasid"), id}} : FormFields();
      },
      .read = &VerdoService::readMenu, .retry = Retry::SessionData},
     {.kind = RequestAccountSetSwitching, .name = "account-set switch", .endpoint = "Acc.accountSetSwitchUrl",
      .method = Method::Post, .carries = Carries::AccessToken,
      .fields = [](const VerdoService &service) {
-         return FormFields{{QStringLiteral("AS_ID"), QString::number(service.m_lastSwitchAsid)}};
+         return FormFields{{QStringLiteral("AS_ID"), QString::number(service.m_switchingSetId)}};
      },
      .read = &VerdoService::readAccountSwitch, .retry = Retry::SessionData,
      .failureSignal = &VerdoService::accountSwitchFailed},
@@ -206,9 +206,9 @@ void VerdoService::requestMenu()
     send(RequestMenu);
 }
 
-void VerdoService::requestAccountSetSwitching(int asid)
+void VerdoService::requestAccountSetSwitching(int setId)
 {
-    m_lastSwitchAsid = asid;
+    m_switchingSetId = setId;
     send(RequestAccountSetSwitching);
 }
 
@@ -537,8 +537,8 @@ bool VerdoService::readAccountSets(const ReplyValue &reply)
     if (!read.understood)
         return false;
     if (read.value) {
-        globalData->m_lMAccountSetList = *read.value;
-        globalData->m_encryptASID = read.value->CurrentEncriyAS;
+        globalData->m_accountSets = *read.value;
+        globalData->m_encryptedSetId = read.value->currentEncryptedId;
     }
     emit accountSetsChanged();
     return true;
@@ -567,7 +567,7 @@ bool VerdoService::readAccountSwitch(const ReplyValue &reply)
     if (read.outcome == SessionReaders::SwitchOutcome::NotJson)
         return false;
     if (read.encryptedId)
-        globalData->m_encryptASID = *read.encryptedId;
+        globalData->m_encryptedSetId = *read.encryptedId;
     if (read.outcome == SessionReaders::SwitchOutcome::NotObject)
         requestAccountSetList();
     emit accountSwitched();
@@ -579,7 +579,7 @@ bool VerdoService::readAccountSetInit(const ReplyValue &reply)
     const std::optional<QString> encryptedId = SessionReaders::readInitUserAccountSet(reply.body);
     if (!encryptedId)
         return false;
-    globalData->m_encryptASID = *encryptedId;
+    globalData->m_encryptedSetId = *encryptedId;
     return true;
 }
 

@@ -57,7 +57,7 @@ public:
     void requestUserInfo();
     void requestAccountSetList();
     void requestMenu();
-    void requestAccountSetSwitching(int asid);
+    void requestAccountSetSwitching(int setId);
     void requestInitUserAccountSet();
     void requestServiceQrImage();
     void requestWeChatImage();
@@ -180,6 +180,6 @@ private:
         QTimer *timer;
     };
     QHash<ServiceRequestKind, PendingRetry> m_retries;
-    int m_lastSwitchAsid = 0;
+    int m_switchingSetId = 0;
     QByteArray m_newsCheckReply;
 };

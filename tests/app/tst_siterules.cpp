@@ -37,9 +37,9 @@ private slots:
 
     void zeroIdIsNoneAndRelativeTabsOpenOnTheDomain()
     {
-        QCOMPARE(currentAppAsid("0"), QString());
-        QCOMPARE(currentAppAsid(""), QString());
-        QCOMPARE(currentAppAsid("  "), QString("  "));
+        QCOMPARE(queryEncryptedSetId("0"), QString());
+        QCOMPARE(queryEncryptedSetId(""), QString());
+        QCOMPARE(queryEncryptedSetId("  "), QString("  "));
         QCOMPARE(tabTarget("/a?x", "https://d.example"), QString("https://d.example/a?x"));
         QCOMPARE(tabTarget("https://o.example/a", "https://d.example"), QString("https://o.example/a"));
         QCOMPARE(tabTarget("HTTPS://o.example/a", "https://d.example"),

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(switches[0].body, QByteArray("AS_ID=9"));
         QTRY_VERIFY(s.menuButton("报表"));
         QCOMPARE(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").last().queryValue("appasid"),
-                 s.data.m_encryptASID);
+                 s.data.m_encryptedSetId);
         QTRY_VERIFY(!s.menuButton("报表")->icon().isNull());
         QVERIFY(combo->isEnabled());
         QVERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
@@ -252,7 +252,7 @@ private slots:
         UrlRecorder browser;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         QTRY_VERIFY(s.menuButton("报表"));
-        const QString id = s.data.m_encryptASID;
+        const QString id = s.data.m_encryptedSetId;
 
         QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
         QTRY_VERIFY(PageProbe::tabs(s.view()).contains("报表|" + s.domain()
@@ -291,7 +291,7 @@ private slots:
 
         PageProbe::evaluate(s.view(), "vdClient.createNewTab(\"a'b\\\\c\\n\", \"/MasterPages/MessageSearch.htm\")");
         QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
-            "a'b\\c\n|" + s.domain() + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptASID));
+            "a'b\\c\n|" + s.domain() + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptedSetId));
 
         PageProbe::evaluate(s.view(), "vdClient.openWindow('" + s.maker() + "/help1.aspx?x=1#')");
         PageProbe::evaluate(s.view(), "vdClient.openWindow('https://elsewhere.example/p?x=1')");
@@ -359,7 +359,7 @@ private slots:
                      QByteArray("AS_ID=7"));
         QTRY_VERIFY(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size() > menus);
         QTRY_VERIFY(combo->isEnabled());
-        QTRY_COMPARE(s.data.m_lMAccountSetList.CurrentASID, 7);
+        QTRY_COMPARE(s.data.m_accountSets.currentId, 7);
         QCOMPARE(combo->currentText(), QString("演示公司账套"));
         // Later fills with the same current set switch nothing.
         const qsizetype switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size();
@@ -460,7 +460,7 @@ private slots:
             {"CurrentASID", 9},
             {"CurrentYear", year},
             {"CurrentMonth", "<b>3</b>"},
-            {"CurrentEncriyAS", s.data.m_encryptASID},
+            {"CurrentEncriyAS", s.data.m_encryptedSetId},
             {"AccountList", QJsonArray{QJsonObject{{"ASID", 9}, {"ASName", "测试账套"}, {"AccountStandard", 1}}}}};
         Fault markup = Fault::reply(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
         markup.times = 0;
@@ -633,7 +633,7 @@ private slots:
 
         // Creating a set in the page calls vdClient.init(): the client picks the new set up.
         PageProbe::evaluate(s.view(), "document.querySelector('button, input[type=submit]').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_lMAccountSetList.CurrentASID >= 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_accountSets.currentId >= 20, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 15000);
         QTRY_VERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
     }

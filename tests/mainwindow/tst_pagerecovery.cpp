@@ -219,7 +219,7 @@ private slots:
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         QTRY_VERIFY(s.menuButton("报表"));
-        const QString id = s.data.m_encryptASID;
+        const QString id = s.data.m_encryptedSetId;
 
         const qint64 renderer = s.window->webView()->renderProcessPid();
         QVERIFY(renderer > 0);

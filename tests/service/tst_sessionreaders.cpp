@@ -48,9 +48,9 @@ private slots:
         QCOMPARE(reading.value.has_value(), read);
         if (!read)
             return;
-        QCOMPARE(reading.value->AccountList.size(), sets);
-        QCOMPARE(reading.value->CurrentASID, current);
-        QCOMPARE(reading.value->CurrentEncriyAS, encrypted);
+        QCOMPARE(reading.value->sets.size(), sets);
+        QCOMPARE(reading.value->currentId, current);
+        QCOMPARE(reading.value->currentEncryptedId, encrypted);
     }
 
     void accountSwitchStoresTheNewIdOrZeroOnFailure_data()
@@ -152,7 +152,7 @@ private slots:
         const auto sets = readAccountSetList(
             QString(R"({"CurrentASID":7,"AccountList":[{"ASID":7,"ASName":"%1账套\u2066"}]})").arg(reversed).toUtf8());
         QVERIFY(sets.value);
-        QCOMPARE(sets.value->AccountList.value(0).ASName, QString("账套"));
+        QCOMPARE(sets.value->sets.value(0).name, QString("账套"));
         const auto menu = readMenu(
             QString(R"({"children":[{"node":{"functionName":"%1表报","url":"/r.aspx"}}]})").arg(reversed).toUtf8());
         QVERIFY(menu.value);

@@ -100,9 +100,9 @@ private slots:
 
         QCOMPARE(session.data.m_userInfo.NikeName, QString("演示用户"));
         QVERIFY(!session.data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
-        QCOMPARE(session.data.m_lMAccountSetList.AccountList.size(), 2);
-        QCOMPARE(session.data.m_lMAccountSetList.CurrentASID, 9);
-        QVERIFY(isEncryptedIdPresent(session.data.m_encryptASID));
+        QCOMPARE(session.data.m_accountSets.sets.size(), 2);
+        QCOMPARE(session.data.m_accountSets.currentId, 9);
+        QVERIFY(isEncryptedIdPresent(session.data.m_encryptedSetId));
         QCOMPARE(log.linesContaining({session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken}),
                  QStringList());
     }
@@ -130,7 +130,7 @@ private slots:
         VerdoService service(&session.data);
         Recorder heard(service);
 
-        session.data.m_encryptASID = "0";
+        session.data.m_encryptedSetId = "0";
         service.requestMenu();
         QTRY_VERIFY(heard.calls.contains("menuChanged"));
         QVERIFY(!session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx")
@@ -143,7 +143,7 @@ private slots:
             session.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
         QVERIFY(switching.query.isEmpty());
-        const QString encrypted = session.data.m_encryptASID;
+        const QString encrypted = session.data.m_encryptedSetId;
         QVERIFY(isEncryptedIdPresent(encrypted));
 
         heard.calls.clear();
@@ -156,7 +156,7 @@ private slots:
 
         service.requestInitUserAccountSet();
         QTRY_COMPARE(session.fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
-        QTRY_COMPARE(session.data.m_encryptASID, encrypted);
+        QTRY_COMPARE(session.data.m_encryptedSetId, encrypted);
     }
 
     void failuresLeaveTheSessionAlone_data()
@@ -175,7 +175,7 @@ private slots:
         QFETCH(QByteArray, body);
         SignedInSession session;
         QVERIFY(session.signedIn);
-        session.data.m_encryptASID = "kept";
+        session.data.m_encryptedSetId = "kept";
         VerdoService service(&session.data);
         Recorder heard(service);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
@@ -185,7 +185,7 @@ private slots:
         service.requestAccountSetList();
         // Handled once the failure is on the record.
         QTRY_VERIFY(!log.linesContaining({"account sets failed: "}).isEmpty());
-        QCOMPARE(session.data.m_encryptASID, QString("kept"));
+        QCOMPARE(session.data.m_encryptedSetId, QString("kept"));
         QVERIFY(heard.calls.isEmpty());
     }
 
@@ -397,7 +397,7 @@ private slots:
         QFETCH(QStringList, lines);
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
-        session.data.m_encryptASID = "0"; // the menu goes out without an account set in its query
+        session.data.m_encryptedSetId = "0"; // the menu goes out without an account set in its query
         session.fixture.server.queueFault(path, fault);
         LogCapture log;
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry,
