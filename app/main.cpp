@@ -20,9 +20,6 @@
 
 #include <memory>
 
-// How long after the login dialog appears a stall of its event loop goes unnoticed: nobody has reacted yet.
-constexpr int loginGraceMs = 300;
-
 int main(int argc, char *argv[])
 {
     setUpLogging(Startup::handleCommandLine(argc, argv));
@@ -73,14 +70,14 @@ int main(int argc, char *argv[])
         whenFirstFrameShown(&login, [&stalls, &session] {
             StartupTrace::mark("login dialog on the screen");
             if (lcStartup().isDebugEnabled())
-                stalls = std::make_unique<StallMeter>(loginGraceMs);
+                stalls = std::make_unique<StallMeter>(StallMeter::windowGraceMs);
             session.prepare();
         });
         login.exec();
         login.close();
         const bool signedInAgainByItself = signInAgainOffered && !globalData.m_bSignInAgainAfterEnd;
         if (stalls)
-            qCDebug(lcStartup) << "login dialog: longest stall after its first" << loginGraceMs
+            qCDebug(lcStartup) << "login dialog: longest stall after its first" << StallMeter::windowGraceMs
                                << "ms:" << stalls->longestStallMs() << "ms";
         if (!globalData.m_bIsLogin)
             return 0;

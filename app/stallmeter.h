@@ -11,6 +11,9 @@ public:
     // Stalls count from graceMs after the meter starts: what happens before, the person has not yet reacted to.
     explicit StallMeter(int graceMs, QObject *parent = nullptr);
 
+    // The grace a window gets after it appears: nobody has reacted to it yet.
+    static constexpr int windowGraceMs = 300;
+
     // The longest time the loop was unavailable after the grace period, in milliseconds, the time since the
     // last tick included (a stall may end in the very event that asks, such as a click that closes a dialog).
     qint64 longestStallMs() const;

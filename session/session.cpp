@@ -3,12 +3,16 @@
 // OpenGL as soon as it is loaded) slows down the dialog's first appearance.
 #include "connectsession.h"
 #include "globaldata.h"
+#include "logging.h"
 #include "mainwindow.h"
 #include "sessionexit.h"
+#include "stallmeter.h"
 #include "startuptrace.h"
 #include "verdoservice.h"
 
 #include <QApplication>
+
+#include <memory>
 
 // Starts the browser engine while the user is still signing in.
 extern "C" Q_DECL_EXPORT void verdoPrepareSession(GlobalData *globalData)
@@ -35,5 +39,13 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, QNetworkAcc
                      [] { QCoreApplication::exit(SessionExit::signedOut); });
     mainWindow.show();
     StartupTrace::mark("main window shown");
-    return QApplication::exec();
+    // When asked for, how the window answers on its way to a working page and while the menu's icons come.
+    std::unique_ptr<StallMeter> stalls;
+    if (lcStartup().isDebugEnabled())
+        stalls = std::make_unique<StallMeter>(StallMeter::windowGraceMs);
+    const int code = QApplication::exec();
+    if (stalls)
+        qCDebug(lcStartup) << "main window: longest stall after its first" << StallMeter::windowGraceMs
+                           << "ms:" << stalls->longestStallMs() << "ms";
+    return code;
 }
