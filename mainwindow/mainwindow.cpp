@@ -42,6 +42,7 @@ static void applyBrowserSettings(const GlobalData &data)
     QCefSetting::setLocale(QStringLiteral("zh-CN"));
     QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
+    QCefSetting::setStoragePath(AppPaths::engineStorageDir());
     QCefSetting::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
 }
 
