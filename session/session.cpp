@@ -33,7 +33,7 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, QNetworkAcc
                      [] { QCoreApplication::exit(SessionExit::sessionEnded); });
     QObject::connect(&mainWindow, &MainWindow::signedOut, qApp,
                      [] { QCoreApplication::exit(SessionExit::signedOut); });
-    mainWindow.show();
+    mainWindow.showAtStart();
     StartupTrace::mark("main window shown");
     return QApplication::exec();
 }
