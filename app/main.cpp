@@ -72,11 +72,12 @@ int main(int argc, char *argv[])
         // Nothing a server set for the last user goes with this one's requests.
         network.setCookieJar(new QNetworkCookieJar(&network));
         const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
-        startInTray = startInTray && globalData.m_bAutoLogin && globalData.m_bRememberPwd
-                      && !globalData.m_password.isEmpty();
+        startInTray =
+            startInTray && globalData.m_bAutoLogin && globalData.m_bRememberPwd && !globalData.m_password.isEmpty();
         StartUpWindow login(&globalData, &network);
         // A refused automatic sign-in leaves it to the user, who then sees the window come.
-        QObject::connect(&login.signInService(), &SignInService::failed, &login, [&startInTray] { startInTray = false; });
+        QObject::connect(&login.signInService(), &SignInService::failed, &login,
+                         [&startInTray] { startInTray = false; });
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
         // the dialog answers meanwhile.
         std::unique_ptr<StallMeter> stalls;

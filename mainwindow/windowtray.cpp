@@ -46,8 +46,7 @@ WindowTray::WindowTray(QWidget *window, SingleInstance *showRequests)
     m_icon.setIcon(m_plainIcon);
     auto *menu = new QMenu(window);
     connect(menu->addAction(QStringLiteral("进入财务软件")), &QAction::triggered, this, &WindowTray::bringBack);
-    connect(menu->addAction(QStringLiteral("Verdo会计学院")), &QAction::triggered, this,
-            &WindowTray::academyRequested);
+    connect(menu->addAction(QStringLiteral("Verdo会计学院")), &QAction::triggered, this, &WindowTray::academyRequested);
     connect(menu->addAction(QStringLiteral("帮助")), &QAction::triggered, this, &WindowTray::helpRequested);
     connect(menu->addAction(QStringLiteral("下载列表")), &QAction::triggered, this, &WindowTray::downloadsRequested);
     connect(menu->addAction(QStringLiteral("退出")), &QAction::triggered, this, &WindowTray::quit);

@@ -38,7 +38,10 @@ public:
     }
     // The count the last update published, -1 before any.
     qint64 count() const { return updates.isEmpty() ? -1 : updates.constLast().properties.value("count").toLongLong(); }
-    bool countVisible() const { return !updates.isEmpty() && updates.constLast().properties.value("count-visible").toBool(); }
+    bool countVisible() const
+    {
+        return !updates.isEmpty() && updates.constLast().properties.value("count-visible").toBool();
+    }
 
 public slots:
     void update(const QString &appUri, const QVariantMap &properties, const QDBusMessage &message)
