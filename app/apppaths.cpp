@@ -29,6 +29,13 @@ QString perUser(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location);
 }
 
+// An XDG base folder: relative values are invalid by the base-directory rules and are ignored.
+QString xdgHome(const char *variable, const QString &underHome)
+{
+    const QString base = qEnvironmentVariable(variable);
+    return QDir::isAbsolutePath(base) ? base : QDir::homePath() + u'/' + underHome;
+}
+
 } // namespace
 
 QString programDir()
@@ -56,10 +63,18 @@ QString cacheDir()
 
 QString stateDir()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return ensured(base + QStringLiteral("/VerdoClientAcc"));
+    return ensured(xdgHome("XDG_STATE_HOME", QStringLiteral(".local/state")) + QStringLiteral("/VerdoClientAcc"));
+}
+
+QString configHome()
+{
+    return xdgHome("XDG_CONFIG_HOME", QStringLiteral(".config"));
+}
+
+QString preferencesPath()
+{
+    // QSettings makes the folder when it first writes.
+    return configHome() + QStringLiteral("/VerdoClientAcc/preferences.ini");
 }
 
 QString settingsIniPath()
@@ -75,6 +90,16 @@ QString updaterPath()
 QString browserCacheDir()
 {
     return cacheDir() + QStringLiteral("/browserCache");
+}
+
+QString engineStorageDir()
+{
+    return engineStorageDir(programDir());
+}
+
+QString engineStorageDir(const QString &programDir)
+{
+    return (isPortable(programDir) ? programDir : userDataDir()) + QStringLiteral("/engine");
 }
 
 QString sessionModulePath()
@@ -94,9 +119,14 @@ QString dictionariesDir()
     return QDir(programDir() + QStringLiteral("/../share/VerdoClientAcc/qtwebengine_dictionaries")).absolutePath();
 }
 
-QString earlierUserDataDir()
+QString userDataDir()
 {
     return perUser(QStandardPaths::GenericDataLocation) + QStringLiteral("/VerdoClientAcc");
+}
+
+QString earlierUserDataDir()
+{
+    return userDataDir();
 }
 
 namespace {

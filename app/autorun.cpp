@@ -1,5 +1,6 @@
 #include "autorun.h"
 
+#include "apppaths.h"
 #include "logging.h"
 
 #include <QCoreApplication>
@@ -16,10 +17,7 @@ const QString entrySuffix = QStringLiteral(".desktop");
 
 QString autostartDir()
 {
-    // Relative values are invalid by the base-directory rules and are ignored.
-    const QString configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
-    const QString base = QDir::isAbsolutePath(configHome) ? configHome : QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/autostart");
+    return AppPaths::configHome() + QStringLiteral("/autostart");
 }
 
 QString entryPath()
@@ -167,16 +165,23 @@ bool writeEntry(const AutostartEntry &entry)
         QStringLiteral("[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Verdo云财务软件\n"
-                       "Exec=%1\n"
+                       "Exec=%1 %3\n"
                        "Icon=VerdoClientAcc\n"
                        "Terminal=false\n"
                        "Hidden=%2\n")
-            .arg(execArgument(entry.program), entry.hidden ? QStringLiteral("true") : QStringLiteral("false"));
+            .arg(execArgument(entry.program), entry.hidden ? QStringLiteral("true") : QStringLiteral("false"),
+                 QLatin1String(autoRunArgument));
     file.write(text.toUtf8());
     return file.commit();
 }
 
 } // namespace
+
+bool startedByAutoRun(const QStringList &arguments)
+{
+    // The program's own name comes first and is never the argument.
+    return arguments.indexOf(QLatin1String(autoRunArgument), 1) > 0;
+}
 
 bool isAutoRunEnabled()
 {

@@ -33,6 +33,9 @@ public:
     bool m_bSessionEnded = false;
     // After the server ended a session, the remembered password may sign in once more by itself (never saved).
     bool m_bSignInAgainAfterEnd = false;
+    // The desktop session's auto-start signed in by itself and the user chose to start in the tray (never saved):
+    // the main window waits there.
+    bool m_bStartInTray = false;
     // The user signed out in this run (never saved): the login dialog offers the password page with the name.
     bool m_bSignedOut = false;
     UserToken m_userToken;

@@ -1,10 +1,12 @@
 // The client's main function: the whole life of the process in one straight sequence.
 #include "apppaths.h"
+#include "autorun.h"
 #include "desktophandoff.h"
 #include "firstframe.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "programlook.h"
+#include "programsettings.h"
 #include "sessionmodule.h"
 #include "sessionexit.h"
 #include "singleinstance.h"
@@ -19,6 +21,7 @@
 #include <QNetworkCookieJar>
 
 #include <memory>
+#include <utility>
 
 int main(int argc, char *argv[])
 {
@@ -58,12 +61,20 @@ int main(int argc, char *argv[])
     // connections that signing in opened.
     QNetworkAccessManager network;
     SessionModule session(&globalData, &network);
+    // Started by the desktop session with the choice to start in the tray: the first session's window waits there
+    // when the remembered password signed in without the user.
+    bool startInTray = startedByAutoRun(QCoreApplication::arguments()) && ProgramSettings().startInTray();
     // A session the server ends, or the user signs out of, leads back to the login dialog.
     for (;;) {
         // Nothing a server set for the last user goes with this one's requests.
         network.setCookieJar(new QNetworkCookieJar(&network));
         const bool signInAgainOffered = globalData.m_bSignInAgainAfterEnd;
+        startInTray =
+            startInTray && globalData.m_bAutoLogin && globalData.m_bRememberPwd && !globalData.m_password.isEmpty();
         StartUpWindow login(&globalData, &network);
+        // A refused automatic sign-in leaves it to the user, who then sees the window come.
+        QObject::connect(&login.signInService(), &SignInService::failed, &login,
+                         [&startInTray] { startInTray = false; });
         // The engine starts while the user reads the dialog; the stall meter, when asked for, watches how
         // the dialog answers meanwhile.
         std::unique_ptr<StallMeter> stalls;
@@ -81,6 +92,7 @@ int main(int argc, char *argv[])
                                << "ms:" << stalls->longestStallMs() << "ms";
         if (!globalData.m_bIsLogin)
             return 0;
+        globalData.m_bStartInTray = std::exchange(startInTray, false);
         StartupTrace::mark("signed in");
         const int code = session.run();
         if (code == SessionExit::signedOut) {

@@ -23,6 +23,7 @@ struct Settings
     QString locale;
     QString acceptLanguageList;
     QString cachePath;
+    QString storagePath;
     QString dictionariesFolder;
     QStringList spellCheckLanguages;
 };
@@ -93,7 +94,7 @@ QStringList languagesWithDictionary(const QStringList &languages)
 // and writes its preferences there as it makes the profile, before any other path can be set; Qt 6.9's profile
 // builder is the first API to name the folder up front. While the profile is made, the data folder is pointed
 // into the program's own cache folder, so that nothing lands in the user's data folder.
-QWebEngineProfile *makeProfileIn(const QString &folder)
+QWebEngineProfile *makeProfileIn(const QString &folder, const QString &storage)
 {
     const QByteArray name = QByteArrayLiteral("XDG_DATA_HOME");
     const bool wasSet = qEnvironmentVariableIsSet(name.constData());
@@ -104,7 +105,7 @@ QWebEngineProfile *makeProfileIn(const QString &folder)
         qputenv(name.constData(), before);
     else
         qunsetenv(name.constData());
-    made->setPersistentStoragePath(folder);
+    made->setPersistentStoragePath(storage);
     made->setCachePath(folder);
     return made;
 }
@@ -149,6 +150,11 @@ void QCefSetting::setCachePath(const QString &path)
     settings().cachePath = path;
 }
 
+void QCefSetting::setStoragePath(const QString &path)
+{
+    settings().storagePath = path;
+}
+
 void QCefSetting::setSpellCheck(const QString &folder, const QStringList &languages)
 {
     settings().dictionariesFolder = folder;
@@ -170,7 +176,8 @@ QWebEngineProfile *QCefSetting::sharedProfile()
     if (values.cachePath.isEmpty()) {
         profile = new QWebEngineProfile;
     } else {
-        profile = makeProfileIn(QDir(values.cachePath).absolutePath());
+        const QString cache = QDir(values.cachePath).absolutePath();
+        profile = makeProfileIn(cache, values.storagePath.isEmpty() ? cache : QDir(values.storagePath).absolutePath());
     }
     qAddPostRoutine(deleteProfile);
     if (!values.userAgent.isEmpty())

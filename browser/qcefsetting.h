@@ -23,9 +23,12 @@ public:
     static void setUserAgent(const QString &agent);
     static void setLocale(const QString &locale);
     static void setAcceptLanguageList(const QString &languages);
-    // Folder of the persistent profile: the HTTP cache ("Cache"), "GPUCache", cookies and storage live here.
-    // Without it the profile keeps everything in memory.
+    // Folder of the persistent profile's caches: the HTTP cache ("Cache"), "GPUCache". Without it the profile
+    // keeps everything in memory.
     static void setCachePath(const QString &path);
+    // Folder of the profile's cookies and storage, which must outlive an emptied cache; without it they live in
+    // the cache path.
+    static void setStoragePath(const QString &path);
     // Spell checking of the pages' text fields in languages ("en-US"), from the engine's dictionaries
     // (<language>.bdic) in folder; a folder named by QTWEBENGINE_DICTIONARIES_PATH is used instead. Languages
     // without a dictionary are left out, and without any the pages are not checked.

@@ -3,6 +3,7 @@
 
 #include "autorun.h"
 #include "globaldata.h"
+#include "programsettings.h"
 #include "windowplacement.h"
 
 #include <QMouseEvent>
@@ -16,6 +17,9 @@ SettingsSecondVerDialog::SettingsSecondVerDialog(GlobalData *globalData, QWidget
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     ui->checkBoxAutoLogin->setChecked(m_pGlobalData->m_bAutoLogin);
     ui->checkBoxAutoRun->setChecked(isAutoRunEnabled());
+    const ProgramSettings own;
+    ui->checkBoxStartInTray->setChecked(own.startInTray());
+    ui->checkBoxDoNotDisturb->setChecked(own.doNotDisturb());
 }
 
 SettingsSecondVerDialog::~SettingsSecondVerDialog()
@@ -28,6 +32,10 @@ void SettingsSecondVerDialog::on_btnOK_clicked()
     setAutoRun(ui->checkBoxAutoRun->isChecked());
     m_pGlobalData->m_bAutoLogin = ui->checkBoxAutoLogin->isChecked();
     m_pGlobalData->saveSettings();
+    // The program's own choices stay out of VerdoApp.dat.
+    ProgramSettings own;
+    own.setStartInTray(ui->checkBoxStartInTray->isChecked());
+    own.setDoNotDisturb(ui->checkBoxDoNotDisturb->isChecked());
     accept();
 }
 

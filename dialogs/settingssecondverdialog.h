@@ -10,8 +10,9 @@ namespace Ui {
 class SettingsSecondVerDialog;
 }
 
-// The settings dialog: start with the desktop session (auto-run) and sign in automatically (auto-login).
-// Shows the stored state when it opens; only "确定" writes anything.
+// The settings dialog: start with the desktop session (auto-run), and then in the tray, sign in automatically
+// (auto-login), and hold the pages' notifications (do not disturb). Shows the stored state when it opens; only
+// "确定" writes anything.
 class SettingsSecondVerDialog final : public QDialog
 {
     Q_OBJECT

@@ -42,6 +42,7 @@ static void applyBrowserSettings(const GlobalData &data)
     QCefSetting::setLocale(QStringLiteral("zh-CN"));
     QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
     QCefSetting::setCachePath(AppPaths::browserCacheDir());
+    QCefSetting::setStoragePath(AppPaths::engineStorageDir());
     QCefSetting::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
 }
 
@@ -138,8 +139,9 @@ void MainWindow::createParts()
     connect(m_menus, &SessionMenus::quitRequested, m_tray, &WindowTray::quit);
 
     new PageTools(this, m_view, m_data, &m_view->downloads().notifier);
-    connect(new PageNotifications(this, m_siteHosts, &m_view->downloads().notifier), &PageNotifications::windowWanted,
-            m_tray, &WindowTray::bringBack);
+    auto *notifications = new PageNotifications(this, m_siteHosts, &m_view->downloads().notifier);
+    connect(notifications, &PageNotifications::windowWanted, m_tray, &WindowTray::bringBack);
+    connect(notifications, &PageNotifications::unreadChanged, m_tray, &WindowTray::showUnread);
 
     // Above the page, under the title strip and its line.
     m_connecting = new ConnectingNotice(this);
@@ -198,6 +200,11 @@ void MainWindow::attachService(VerdoService *service)
         m_navigation->loadDefaultPage();
         service->requestMenu();
     });
+}
+
+void MainWindow::showAtStart()
+{
+    m_tray->showAtStart(m_data->m_bStartInTray);
 }
 
 void MainWindow::setTimings(const Timings &timings)

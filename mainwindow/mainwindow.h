@@ -61,6 +61,9 @@ public:
     // loaded again once the service has a new one.
     void attachService(VerdoService *service);
 
+    // The window's first appearance: shown, or kept in the tray when GlobalData::m_bStartInTray says so.
+    void showAtStart();
+
     VerdoWebView *webView() const { return m_view; }
 
     // How long the window waits for things; tests shorten the waits.

@@ -8,7 +8,7 @@ class SingleInstance;
 
 // The window's tray icon and its menu, and the way back for a window put away: closing hides the window to
 // the tray (or minimises it where the desktop has no tray), and a later start of the program, the tray or a
-// notice's click asks for it back.
+// notice's click asks for it back. The icon shows the count of unread page notifications.
 class WindowTray final : public QObject
 {
     Q_OBJECT
@@ -24,6 +24,11 @@ public:
     void bringBack();
     // Ends the program; the sign-in is kept for the next start.
     void quit();
+    // The window's first appearance: it stays in the tray when asked to and the desktop has a tray to bring it
+    // back from; otherwise it shows.
+    void showAtStart(bool inTray);
+    // A badge with the count on the icon and the count in its tool tip; none for 0.
+    void showUnread(int count);
     QSystemTrayIcon *icon() { return &m_icon; }
 
 signals:
@@ -37,6 +42,7 @@ protected:
 private:
     QWidget *m_window;
     QSystemTrayIcon m_icon;
+    QIcon m_plainIcon;
     // Maximised or full screen as the window was last hidden, until it shows again: the window manager may
     // drop the state of a window it no longer shows.
     Qt::WindowStates m_stateAtHide;

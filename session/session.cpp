@@ -37,7 +37,7 @@ extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, QNetworkAcc
                      [] { QCoreApplication::exit(SessionExit::sessionEnded); });
     QObject::connect(&mainWindow, &MainWindow::signedOut, qApp,
                      [] { QCoreApplication::exit(SessionExit::signedOut); });
-    mainWindow.show();
+    mainWindow.showAtStart();
     StartupTrace::mark("main window shown");
     // When asked for, how the window answers on its way to a working page and while the menu's icons come.
     std::unique_ptr<StallMeter> stalls;

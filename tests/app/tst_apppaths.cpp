@@ -53,6 +53,27 @@ private slots:
         QCOMPARE(read(earlier + "/VerdoApp.dat"), QByteArray(R"({"u":"old"})"));
     }
 
+    // The engine's cookies and storage outlive an emptied cache and the removal of earlier versions' left-overs.
+    void engineStorageLivesInTheDataFolder()
+    {
+        const QString dataHome = m_dir.filePath("engine/data");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("engine/cache")));
+        const QString installed = AppPaths::engineStorageDir("/usr/bin");
+        QCOMPARE(installed, dataHome + "/VerdoClientAcc/engine");
+        QVERIFY(!installed.startsWith(m_dir.filePath("engine/cache")));
+        write(installed + "/Cookies", "kept");
+        const QString earlier = AppPaths::earlierUserDataDir();
+        write(earlier + "/browserCache/Cache/data", "cached");
+
+        AppPaths::moveEarlierUserFiles(earlier, m_dir.filePath("engine/config"));
+        QCOMPARE(read(installed + "/Cookies"), QByteArray("kept"));
+        QVERIFY(!QFileInfo::exists(earlier + "/browserCache"));
+
+        // A portable copy keeps it beside itself, as everything else it writes.
+        QCOMPARE(AppPaths::engineStorageDir(m_dir.path()), m_dir.path() + "/engine");
+    }
+
     void earlierFilesAreNeverFollowed_data()
     {
         QTest::addColumn<QString>("odd");    // the earlier name that is no plain file or folder

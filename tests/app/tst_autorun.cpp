@@ -31,17 +31,19 @@ QMap<QString, QString> desktopEntry(const QString &path)
     return keys;
 }
 
-// The program an Exec value starts, read the way a launcher does: the string escapes first, then "%%",
-// then the quoting, which follows the shell's double-quote rules and is left to the shell.
-QString launchedProgram(const QString &exec)
+// The command line an Exec value starts (the program first), read the way a launcher does: the string escapes
+// first, then "%%", then the quoting, which follows the shell's double-quote rules and is left to the shell.
+QStringList launchedCommand(const QString &exec)
 {
     QString unescaped = exec;
     unescaped.replace("\\\\", "\\").replace("%%", "%");
     QProcess shell;
-    shell.start("/bin/sh", {"-c", "printf '%s' " + unescaped});
+    shell.start("/bin/sh", {"-c", "printf '%s\\0' " + unescaped});
     if (!shell.waitForFinished(10000))
         return {};
-    return QString::fromUtf8(shell.readAllStandardOutput());
+    QStringList command = QString::fromUtf8(shell.readAllStandardOutput()).split(QChar(u'\0'));
+    command.removeLast();
+    return command;
 }
 
 } // namespace
@@ -80,7 +82,10 @@ private slots:
         QCOMPARE(entry.value("Name"), QString("Verdo云财务软件"));
         QCOMPARE(entry.value("Hidden"), QString("false"));
         QVERIFY(entry.contains("Icon"));
-        QCOMPARE(launchedProgram(entry.value("Exec")), QCoreApplication::applicationFilePath());
+        const QStringList command = launchedCommand(entry.value("Exec"));
+        QCOMPARE(command.value(0), QCoreApplication::applicationFilePath());
+        // The program so started knows that the desktop session started it.
+        QVERIFY(startedByAutoRun(command));
 
         QVERIFY(setAutoRun(false));
         QVERIFY(!isAutoRunEnabled());
@@ -145,7 +150,9 @@ private slots:
         probe.start(program, {"on"});
         QVERIFY(probe.waitForFinished(10000));
         QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("written 1 enabled 1"));
-        QCOMPARE(launchedProgram(desktopEntry(entryPath()).value("Exec")), program);
+        const QStringList command = launchedCommand(desktopEntry(entryPath()).value("Exec"));
+        QCOMPARE(command.value(0), program);
+        QVERIFY(startedByAutoRun(command));
 
         // The entry names another program, as after a move of the installation.
         QVERIFY(!isAutoRunEnabled());

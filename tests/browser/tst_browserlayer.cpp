@@ -192,6 +192,7 @@ private slots:
     void bridgeReachesViewFromPageAndFrames();
     void broadcastReachesListeners();
     void settingsReachTheEngine();
+    void storageLivesApartFromTheCache();
     void interceptorSeesAndChangesRequests();
     void refusedBearerIsReported_data();
     void refusedBearerIsReported();
@@ -205,6 +206,7 @@ private:
     static void loadAndWait(ObservedView &view, const QString &url);
 
     QTemporaryDir m_cacheDir;
+    QTemporaryDir m_storageDir;
     QTemporaryDir m_downloadDir;
     QHttpServer m_server;
     quint16 m_port = 0;
@@ -227,9 +229,15 @@ void TestBrowserLayer::loadAndWait(ObservedView &view, const QString &url)
 void TestBrowserLayer::initTestCase()
 {
     QVERIFY(m_cacheDir.isValid());
+    QVERIFY(m_storageDir.isValid());
     QVERIFY(m_downloadDir.isValid());
 
     m_server.route("/plain", [] { return html("<p>plain</p>"); });
+    // A page that keeps a cookie and an entry in its local storage.
+    m_server.route("/store", [] {
+        return withHeader(html("<script>localStorage.setItem('kept', 'yes');</script><p>stored</p>"), "Set-Cookie",
+                          "kept=yes; Max-Age=86400; Path=/");
+    });
     m_server.route("/missing", [] {
         return QHttpServerResponse("text/html", "<p>gone</p>", QHttpServerResponse::StatusCode::NotFound);
     });
@@ -300,6 +308,7 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QCefSetting::setLocale("fr-FR");
     QCefSetting::setAcceptLanguageList("de-CH,de");
     QCefSetting::setCachePath(m_cacheDir.path());
+    QCefSetting::setStoragePath(m_storageDir.path());
 }
 
 void TestBrowserLayer::loadStartEndAndErrorAreReported_data()
@@ -416,6 +425,19 @@ void TestBrowserLayer::settingsReachTheEngine()
     if (geteuid() == 0)
         QCOMPARE(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
 #endif
+}
+
+// Cookies and local storage go to the storage folder: emptying the cache folder, as a user or a cleaner of
+// ~/.cache may at any time, signs nobody out of a site.
+void TestBrowserLayer::storageLivesApartFromTheCache()
+{
+    ObservedView view;
+    view.show();
+    loadAndWait(view, address("/store"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(m_storageDir.filePath("Local Storage")).isDir(), loadTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(m_storageDir.filePath("Cookies")), loadTimeout);
+    for (const char *kept : {"Local Storage", "Cookies"})
+        QVERIFY2(!QFileInfo::exists(m_cacheDir.filePath(kept)), kept);
 }
 
 void TestBrowserLayer::interceptorSeesAndChangesRequests()

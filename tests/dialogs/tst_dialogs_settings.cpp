@@ -1,6 +1,7 @@
 #include "autorun.h"
 #include "globaldata.h"
 #include "privatehome.h"
+#include "programsettings.h"
 #include "settingssecondverdialog.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@ class TestSettingsDialog : public QObject
     std::unique_ptr<QTemporaryDir> m_dataDir;
 
     QString autostartEntry() const { return m_home.filePath(".config/autostart/Brisqueland.desktop"); }
+    QString preferences() const { return m_home.filePath(".config/VerdoClientAcc/preferences.ini"); }
 
 private slots:
     void initTestCase()
@@ -40,6 +42,7 @@ private slots:
     {
         m_dataDir = std::make_unique<QTemporaryDir>();
         QFile::remove(autostartEntry());
+        QFile::remove(preferences());
     }
 
     void okAppliesTheChoicesAndCancelDropsThem_data()
@@ -47,13 +50,13 @@ private slots:
         QTest::addColumn<bool>("before");
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("applied");
-        QTest::newRow("OK turns both on") << false << "btnOK" << true;
-        QTest::newRow("OK turns both off") << true << "btnOK" << true;
+        QTest::newRow("OK turns all on") << false << "btnOK" << true;
+        QTest::newRow("OK turns all off") << true << "btnOK" << true;
         QTest::newRow("cancel") << false << "btnCancel" << false;
         QTest::newRow("close button") << true << "btnExitW" << false;
     }
 
-    // Both boxes are toggled, then the button is clicked.
+    // Every box is toggled, then the button is clicked.
     void okAppliesTheChoicesAndCancelDropsThem()
     {
         QFETCH(bool, before);
@@ -64,22 +67,30 @@ private slots:
             stored.m_bAutoLogin = true;
             stored.saveSettings();
             QVERIFY(setAutoRun(true));
+            ProgramSettings own;
+            own.setStartInTray(true);
+            own.setDoNotDisturb(true);
         }
         GlobalData data(m_dataDir->path());
         const QByteArray settingsBefore = contentOf(data.settingsFilePath());
         const QByteArray entryBefore = contentOf(autostartEntry());
+        const QByteArray preferencesBefore = contentOf(preferences());
 
         SettingsSecondVerDialog dialog(&data);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto *autoRun = dialog.findChild<QCheckBox *>("checkBoxAutoRun");
-        auto *autoLogin = dialog.findChild<QCheckBox *>("checkBoxAutoLogin");
-        QCOMPARE(autoRun->isChecked(), before);
-        QCOMPARE(autoLogin->isChecked(), before);
-        QTest::mouseClick(autoRun, Qt::LeftButton, {}, QPoint(10, autoRun->height() / 2));
-        QTest::mouseClick(autoLogin, Qt::LeftButton, {}, QPoint(10, autoLogin->height() / 2));
-        QCOMPARE(autoRun->isChecked(), !before);
-        QCOMPARE(autoLogin->isChecked(), !before);
+        const QList<QCheckBox *> boxes = {autoRun, dialog.findChild<QCheckBox *>("checkBoxAutoLogin"),
+                                          dialog.findChild<QCheckBox *>("checkBoxStartInTray"),
+                                          dialog.findChild<QCheckBox *>("checkBoxDoNotDisturb")};
+        for (QCheckBox *box : boxes) {
+            QVERIFY(box);
+            QCOMPARE(box->isChecked(), before);
+            // A screen reader tells them apart by name.
+            QVERIFY(!box->accessibleName().isEmpty() || !box->text().isEmpty());
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(10, box->height() / 2));
+            QCOMPARE(box->isChecked(), !before);
+        }
         QTest::mouseClick(dialog.findChild<QPushButton *>(button), Qt::LeftButton);
 
         QVERIFY(!dialog.isVisible());
@@ -90,10 +101,18 @@ private slots:
         if (!applied) {
             QCOMPARE(contentOf(data.settingsFilePath()), settingsBefore);
             QCOMPARE(contentOf(autostartEntry()), entryBefore);
+            QCOMPARE(contentOf(preferences()), preferencesBefore);
             return;
         }
         const QJsonObject saved = QJsonDocument::fromJson(contentOf(data.settingsFilePath())).object();
         QCOMPARE(saved.value("isautologin"), QJsonValue(expected ? 1 : 0));
+        // The program's own choices stay out of the file the service's other clients share.
+        QTemporaryDir plainDir;
+        GlobalData plain(plainDir.path());
+        plain.saveSettings();
+        QCOMPARE(saved.keys(), QJsonDocument::fromJson(contentOf(plain.settingsFilePath())).object().keys());
+        QCOMPARE(ProgramSettings().startInTray(), expected);
+        QCOMPARE(ProgramSettings().doNotDisturb(), expected);
 
         // What was confirmed is what the next start sees.
         GlobalData restarted(m_dataDir->path());
@@ -101,6 +120,8 @@ private slots:
         SettingsSecondVerDialog reopened(&restarted);
         QCOMPARE(reopened.findChild<QCheckBox *>("checkBoxAutoRun")->isChecked(), expected);
         QCOMPARE(reopened.findChild<QCheckBox *>("checkBoxAutoLogin")->isChecked(), expected);
+        QCOMPARE(reopened.findChild<QCheckBox *>("checkBoxStartInTray")->isChecked(), expected);
+        QCOMPARE(reopened.findChild<QCheckBox *>("checkBoxDoNotDisturb")->isChecked(), expected);
     }
 
     void dragsWithTheLeftButton()

@@ -20,9 +20,10 @@
 // A signed-in client as start-up leaves it: the main window and the service, started in start-up's order.
 struct Session
 {
-    // prepare puts faults in place before the first request goes out.
+    // prepare puts faults in place before the first request goes out; startInTray is what start-up found for
+    // GlobalData::m_bStartInTray.
     explicit Session(const QString &mobile = "13800000000", const std::function<void(SandboxServer &)> &prepare = {},
-                     const RetryPolicies &policies = quickPolicies())
+                     const RetryPolicies &policies = quickPolicies(), bool startInTray = false)
         : data(fixture.dataDir())
         , instance(instanceKey())
     {
@@ -37,7 +38,8 @@ struct Session
         if (prepare)
             prepare(fixture.server);
         service->start();
-        window->show();
+        data.m_bStartInTray = startInTray;
+        window->showAtStart();
     }
     // The product's retry policies, with the session's data asked for again quickly.
     static RetryPolicies quickPolicies()

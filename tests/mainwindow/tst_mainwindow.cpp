@@ -43,6 +43,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -714,6 +715,36 @@ private slots:
         QTRY_VERIFY(s.window->isVisible());
         QVERIFY(!s.window->isMinimized());
         QCOMPARE(s.window->isMaximized(), maximised);
+    }
+
+    // Started by the desktop session and signed in by itself, the window waits in the tray while the session
+    // starts behind it; where no tray could bring it back, it shows.
+    void startsInTheTrayOnlyWhereThereIsOne_data()
+    {
+        QTest::addColumn<bool>("withTray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+    void startsInTheTrayOnlyWhereThereIsOne()
+    {
+        QFETCH(bool, withTray);
+        std::optional<TrayHost> tray;
+        if (withTray) {
+            tray.emplace();
+            QVERIFY(tray->isReady());
+        } else {
+            QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        }
+        Session s("13800000000", {}, Session::quickPolicies(), true);
+        if (!withTray) {
+            QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
+        QVERIFY(s.window->isHidden());
+        QVERIFY(Session::askToShow());
+        QTRY_VERIFY(s.window->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
     }
 
     void withoutATrayClosingMinimises_data()
