@@ -7,22 +7,26 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 LeftMenu::LeftMenu(QWidget *column, QWidget *menu)
     : QObject(menu)
     , m_menu(menu)
-    , m_layout(qobject_cast<QVBoxLayout *>(menu->layout()))
     , m_iconRequests(this)
 {
     m_iconRequests.setTransferTimeout(10000);
+    if (QLayout *form = menu->layout()) {
+        m_margins = form->contentsMargins();
+        m_spacing = form->spacing();
+        delete form;
+    }
     // A long menu scrolls instead of squeezing its buttons.
     auto *scroll = new QScrollArea(column);
     scroll->setObjectName(QStringLiteral("leftMenuScroll"));
@@ -40,11 +44,14 @@ void LeftMenu::hide()
 
 void LeftMenu::clear()
 {
-    while (QLayoutItem *item = m_layout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    m_buttons.clear();
+    qDeleteAll(std::exchange(m_buttons, {}));
+    m_menu->setMinimumHeight(0);
+}
+
+QRect LeftMenu::placeOf(qsizetype index) const
+{
+    const QSize button = buttonSize;
+    return {QPoint(m_margins.left(), m_margins.top() + int(index) * (button.height() + m_spacing)), button};
 }
 
 void LeftMenu::build(const MenuNode &root)
@@ -54,7 +61,6 @@ void LeftMenu::build(const MenuNode &root)
     m_entries = root.children;
     m_nextEntry = 0;
     m_iconQueue.clear();
-    m_layout->addStretch();
     m_menu->show();
     buildSlice(m_build);
 }
@@ -67,11 +73,14 @@ void LeftMenu::buildSlice(int build)
     for (; m_nextEntry < end; ++m_nextEntry) {
         const MenuNode &node = m_entries.at(m_nextEntry);
         QToolButton *button = createButton(node);
-        // Above the stretch that keeps the buttons at the top.
-        m_layout->insertWidget(m_layout->count() - 1, button);
+        button->setGeometry(placeOf(m_nextEntry));
+        button->show();
         m_buttons.append(button);
         m_iconQueue.append({button, node.functionId});
     }
+    // Tall enough for the buttons made so far: the scroll area scrolls over them.
+    if (end > 0)
+        m_menu->setMinimumHeight(placeOf(end - 1).bottom() + 1 + m_margins.bottom());
     requestIcons();
     if (m_nextEntry < m_entries.size())
         QTimer::singleShot(0, this, [this, build] { buildSlice(build); });
@@ -87,7 +96,7 @@ QToolButton *LeftMenu::createButton(const MenuNode &node)
     QFont font = button->font();
     font.setPixelSize(13);
     button->setFont(font);
-    button->setFixedSize(120, 40);
+    button->setFixedSize(buttonSize);
     button->setLayout(new QHBoxLayout);
     button->setIconSize(QSize(30, 30));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

@@ -63,8 +63,8 @@ constexpr QPoint passwordField(371, 240);
 constexpr QPoint rememberPassword(313, 277);
 constexpr QPoint signIn(419, 335);
 constexpr QPoint userName(55, 71);
-constexpr QPoint autoLoginBox(91, 110);
-constexpr QPoint settingsOk(158, 167);
+constexpr QPoint autoLoginBox(91, 116);
+constexpr QPoint settingsOk(158, 213);
 
 // The left column's buttons: 40 px high, one pixel apart, under the 100 px user block.
 QPoint leftMenuButton(int index)
