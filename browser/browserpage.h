@@ -4,7 +4,7 @@
 
 #include <functional>
 
-// The page inside a QCefView: hands every navigation request to the view before Qt WebEngine follows it.
+// The page inside a BrowserView: hands every navigation request to the view before Qt WebEngine follows it.
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT

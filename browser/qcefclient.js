@@ -1,4 +1,4 @@
-// Page side of QCefView: defines window.QCefClient in every frame before the page's own scripts run.
+// Page side of BrowserView: defines window.QCefClient in every frame before the page's own scripts run.
 // Only the top frame has the web channel's transport, so it owns the channel and queues calls made before
 // the channel is up; same-origin frames go through the top frame's client. Cross-origin frames get none.
 (function () {

@@ -1,9 +1,9 @@
 #include "downloadmanagerwidget.h"
 
+#include "downloaditem.h"
 #include "downloadname.h"
 #include "downloadwidget.h"
 #include "logging.h"
-#include "qcefdownloaditeminfo.h"
 #include "windowplacement.h"
 
 #include <QFileDialog>
@@ -23,7 +23,7 @@ void DownloadManagerWidget::showEvent(QShowEvent *event)
     keepOnScreen(this);
 }
 
-void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
+void DownloadManagerWidget::addDownload(DownloadItem *download)
 {
     // The server's name, cleaned, in the download folder: never a folder the server picked. The dialog's answer
     // is cleaned as well, since the dialog itself can turn a quoted name into a hidden one.
@@ -39,7 +39,7 @@ void DownloadManagerWidget::addDownload(QCefDownloadItemInfo *download)
     addRow(row);
 }
 
-void DownloadManagerWidget::addRefusedDownload(QCefDownloadItemInfo *download)
+void DownloadManagerWidget::addRefusedDownload(DownloadItem *download)
 {
     qCInfo(lcDownloads).noquote() << "download refused, the page started it without the user's click:"
                                   << DownloadName::cleanFileName(download->GetSuggestedFileName());

@@ -8,7 +8,7 @@
 #include <functional>
 
 class DownloadWidget;
-class QCefDownloadItemInfo;
+class DownloadItem;
 
 // The download list window: asks where to save each download the browser announces and lists it, newest
 // first. A top-level window that the next accepted download shows again after the user closed it.
@@ -31,10 +31,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 public slots:
-    void addDownload(QCefDownloadItemInfo *download);
+    void addDownload(DownloadItem *download);
     // Lists a download that a page started too soon after another without the user's click; no dialog asks
     // about it, and without a path the browser drops it.
-    void addRefusedDownload(QCefDownloadItemInfo *download);
+    void addRefusedDownload(DownloadItem *download);
     void removeDownload(DownloadWidget *row);
 
 private:

@@ -20,7 +20,7 @@ QString formatBytes(double bytes);
 // no reason.
 QString interruptReasonText(int reason);
 
-// state and interruptReason as QCefDownloadItemInfo::GetState() and GetInterruptReason(); total is negative
+// state and interruptReason as DownloadItem::GetState() and GetInterruptReason(); total is negative
 // when unknown, and a total below what was received is no total either. The speed is received bytes per
 // elapsed second (0 when no time has elapsed).
 DownloadProgress describeProgress(int state, qint64 received, qint64 total, qint64 elapsedMs, int interruptReason);

@@ -1,24 +1,24 @@
 #include "downloadwidget.h"
 
+#include "downloaditem.h"
 #include "downloadname.h"
 #include "downloadnotifier.h"
 #include "downloadprogress.h"
 #include "logging.h"
-#include "qcefdownloaditeminfo.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent)
+DownloadWidget::DownloadWidget(DownloadItem *download, QWidget *parent)
     : DownloadWidget(download, parent, QFileInfo(download->GetPath()).fileName())
 {
-    connect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+    connect(download, &DownloadItem::updated, this, &DownloadWidget::updateWidget);
     updateWidget();
 }
 
-DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget *parent)
+DownloadWidget *DownloadWidget::refused(DownloadItem *download, QWidget *parent)
 {
     auto *row = new DownloadWidget(download, parent, DownloadName::cleanFileName(download->GetSuggestedFileName()));
     row->m_progressBar->setValue(0);
@@ -33,7 +33,7 @@ DownloadWidget *DownloadWidget::refused(QCefDownloadItemInfo *download, QWidget 
     return row;
 }
 
-DownloadWidget::DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, const QString &name)
+DownloadWidget::DownloadWidget(DownloadItem *download, QWidget *parent, const QString &name)
     : QFrame(parent)
     , download(download)
     , m_openFolderAction(new QAction(tr("打开所在文件夹"), this))
@@ -89,7 +89,7 @@ void DownloadWidget::updateWidget()
     // still: the engine may continue it by itself, and the user can.
     if (state != 1 && state != 2)
         return;
-    disconnect(download, &QCefDownloadItemInfo::updated, this, &DownloadWidget::updateWidget);
+    disconnect(download, &DownloadItem::updated, this, &DownloadWidget::updateWidget);
     if (state == 2)
         emit finished(download->GetPath());
 }

@@ -6,7 +6,7 @@
 #include <QFrame>
 
 class QAction;
-class QCefDownloadItemInfo;
+class DownloadItem;
 
 // Displays one ongoing or finished download: file name, source address, progress, a stop/remove button,
 // once completed a button that opens the file, and once interrupted a button that continues it.
@@ -16,10 +16,10 @@ class DownloadWidget final : public QFrame, public Ui::DownloadWidget
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DownloadWidget)
 public:
-    explicit DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent = nullptr);
+    explicit DownloadWidget(DownloadItem *download, QWidget *parent = nullptr);
     // A row for a download that was refused before it began: it names the file and says why, and is never
     // updated.
-    static DownloadWidget *refused(QCefDownloadItemInfo *download, QWidget *parent = nullptr);
+    static DownloadWidget *refused(DownloadItem *download, QWidget *parent = nullptr);
 
 signals:
     void removeClicked(DownloadWidget *self);
@@ -30,9 +30,9 @@ public slots:
     void updateWidget();
 
 private:
-    DownloadWidget(QCefDownloadItemInfo *download, QWidget *parent, const QString &name);
+    DownloadWidget(DownloadItem *download, QWidget *parent, const QString &name);
 
-    QCefDownloadItemInfo *download;
+    DownloadItem *download;
     QElapsedTimer timeAdded;
     QAction *m_openFolderAction;
 };

@@ -92,9 +92,9 @@ void StartUpWindow::setLoginPage(QWidget *page)
         if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) && !widget->isHidden())
             fields << widget;
     }
-    const QList<QWidget *> order = QList<QWidget *>{ui->btnMin, ui->btnExit, ui->btnMicroMsgMode, ui->btnPwdMode,
-                                                   ui->btnSmsMode}
-                                   + fields + QList<QWidget *>{ui->btnRegistor};
+    const QList<QWidget *> order =
+        QList<QWidget *>{ui->btnMin, ui->btnExit, ui->btnMicroMsgMode, ui->btnPwdMode, ui->btnSmsMode} + fields
+        + QList<QWidget *>{ui->btnRegister};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     (fields.isEmpty() ? ui->btnMicroMsgMode : fields.constFirst())->setFocus(Qt::OtherFocusReason);
@@ -144,7 +144,7 @@ void StartUpWindow::on_btnExit_clicked()
     QCoreApplication::exit(0);
 }
 
-void StartUpWindow::on_btnRegistor_clicked()
+void StartUpWindow::on_btnRegister_clicked()
 {
     const QString address = SiteAddresses::registerAddress(AppPaths::settingsIniPath(), SiteAddresses::makerSite());
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));

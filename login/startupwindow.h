@@ -37,7 +37,7 @@ private slots:
     void on_btnPwdMode_clicked();
     void on_btnSmsMode_clicked();
     void on_btnMicroMsgMode_clicked();
-    void on_btnRegistor_clicked();
+    void on_btnRegister_clicked();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -3,6 +3,7 @@
 
 #include "accountsetselector.h"
 #include "apppaths.h"
+#include "browsersettings.h"
 #include "connectingnotice.h"
 #include "endpoints.h"
 #include "globaldata.h"
@@ -14,7 +15,6 @@
 #include "pagenotifications.h"
 #include "pagetools.h"
 #include "picturetips.h"
-#include "qcefsetting.h"
 #include "savedplacement.h"
 #include "sessionmenus.h"
 #include "titlestrip.h"
@@ -36,14 +36,14 @@
 static void applyBrowserSettings(const GlobalData &data)
 {
     const QString programDir = AppPaths::programDir() + u'/';
-    QCefSetting::setResourceDirectoryPath(programDir + QStringLiteral("resources"));
-    QCefSetting::setLocalesDirectoryPath(programDir + QStringLiteral("resources/locales"));
-    QCefSetting::setUserAgent(UserAgents::view(data.m_version));
-    QCefSetting::setLocale(QStringLiteral("zh-CN"));
-    QCefSetting::setAcceptLanguageList(QStringLiteral("zh-CN"));
-    QCefSetting::setCachePath(AppPaths::browserCacheDir());
-    QCefSetting::setStoragePath(AppPaths::engineStorageDir());
-    QCefSetting::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
+    BrowserSettings::setResourceDirectoryPath(programDir + QStringLiteral("resources"));
+    BrowserSettings::setLocalesDirectoryPath(programDir + QStringLiteral("resources/locales"));
+    BrowserSettings::setUserAgent(UserAgents::view(data.m_version));
+    BrowserSettings::setLocale(QStringLiteral("zh-CN"));
+    BrowserSettings::setAcceptLanguageList(QStringLiteral("zh-CN"));
+    BrowserSettings::setCachePath(AppPaths::browserCacheDir());
+    BrowserSettings::setStoragePath(AppPaths::engineStorageDir());
+    BrowserSettings::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
 }
 
 // The main window is a QDialog for its frameless form; to a screen reader it is the program's window.
@@ -57,7 +57,7 @@ static QAccessibleInterface *mainWindowAccessible(const QString &className, QObj
 void MainWindow::prepareBrowser(const GlobalData &globalData)
 {
     applyBrowserSettings(globalData);
-    QCefSetting::startEngine();
+    BrowserSettings::startEngine();
 }
 
 MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
@@ -114,7 +114,7 @@ void MainWindow::createParts()
 {
     m_titleStrip = new TitleStrip(this, ui->widgetTitle, {ui->btnMinW, ui->btnMaxW, ui->btnExitW});
     connect(m_titleStrip, &TitleStrip::maximisedChanged, this, &MainWindow::maximisedChanged);
-    connect(m_view, &QCefView::fullScreenRequested, m_titleStrip, &TitleStrip::setPageFullScreen);
+    connect(m_view, &BrowserView::fullScreenRequested, m_titleStrip, &TitleStrip::setPageFullScreen);
 
     m_tray = new WindowTray(this, m_data->m_pSingleInstance);
     connect(m_titleStrip, &TitleStrip::closeClicked, m_tray, &WindowTray::putAway);

@@ -7,7 +7,7 @@
 #include <chrono>
 
 NewsView::NewsView(const SiteHosts &hosts, QWidget *parent)
-    : QCefView(parent, Bridge::None)
+    : BrowserView(parent, Bridge::None)
     , m_hosts(hosts)
 {
 }

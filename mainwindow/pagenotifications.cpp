@@ -1,10 +1,10 @@
 #include "pagenotifications.h"
 
+#include "browsersettings.h"
 #include "downloadnotifier.h"
 #include "launcherentry.h"
 #include "logging.h"
 #include "programsettings.h"
-#include "qcefsetting.h"
 #include "siterules.h"
 
 #include <QEvent>
@@ -18,7 +18,7 @@ PageNotifications::PageNotifications(QWidget *window, const SiteHosts &hosts, Do
     : QObject(window)
     , m_window(window)
 {
-    QCefSetting::setNotificationPresenter(
+    BrowserSettings::setNotificationPresenter(
         [self = QPointer<PageNotifications>(this), hosts, notifier](std::unique_ptr<QWebEngineNotification> page) {
             if (!self || !hosts.isService(page->origin())) {
                 qCInfo(lcMainWindow).noquote() << "notification of another site dropped:" << page->origin().host();
@@ -44,7 +44,7 @@ PageNotifications::PageNotifications(QWidget *window, const SiteHosts &hosts, Do
 
 PageNotifications::~PageNotifications()
 {
-    QCefSetting::setNotificationPresenter({});
+    BrowserSettings::setNotificationPresenter({});
     // Docks would otherwise keep showing the count of a session that is over.
     if (m_unread > 0)
         LauncherEntry::publishCount(0);

@@ -1,15 +1,15 @@
 #include "pagerecovery.h"
 
+#include "browserview.h"
 #include "failuretexts.h"
 #include "logging.h"
 #include "pagenotice.h"
-#include "qcefview.h"
 
 #include <QEvent>
 #include <QNetworkInformation>
 #include <QProgressBar>
 
-PageRecovery::PageRecovery(QCefView *view)
+PageRecovery::PageRecovery(BrowserView *view)
     : QObject(view)
     , m_view(view)
     , m_notice(new PageNotice(view))
@@ -21,7 +21,7 @@ PageRecovery::PageRecovery(QCefView *view)
     m_loadingLine->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: transparent; }"
                                                 "QProgressBar::chunk { background: rgb(0, 196, 90); }"));
     m_loadingLine->hide();
-    connect(view, &QCefView::loadProgressChanged, m_loadingLine, &QProgressBar::setValue);
+    connect(view, &BrowserView::loadProgressChanged, m_loadingLine, &QProgressBar::setValue);
     m_loadTimeout.setSingleShot(true);
     m_loadTimeout.setInterval(defaultLoadTimeoutMs);
     connect(&m_loadTimeout, &QTimer::timeout, this, &PageRecovery::loadTimedOut);

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 class PageNotice;
-class QCefView;
+class BrowserView;
 class QProgressBar;
 
 // How the view gets its page back: a thin line over the page while it loads; a load that fails, passes the
@@ -19,7 +19,7 @@ class PageRecovery final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PageRecovery)
 public:
-    explicit PageRecovery(QCefView *view);
+    explicit PageRecovery(BrowserView *view);
 
     static constexpr int defaultLoadTimeoutMs = 30000;
     void setLoadTimeout(int milliseconds) { m_loadTimeout.setInterval(milliseconds); }
@@ -43,7 +43,7 @@ private:
     void tryAgain();
     void scheduleRetry();
 
-    QCefView *m_view;
+    BrowserView *m_view;
     PageNotice *m_notice;
     QProgressBar *m_loadingLine;
     QTimer m_loadTimeout;

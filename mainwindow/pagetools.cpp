@@ -1,12 +1,12 @@
 #include "pagetools.h"
 
+#include "browserview.h"
 #include "downloadname.h"
 #include "downloadnotifier.h"
 #include "findbar.h"
 #include "globaldata.h"
 #include "logging.h"
 #include "printedpage.h"
-#include "qcefview.h"
 #include "zoomsteps.h"
 
 #include <QEventLoop>
@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData, DownloadNotifier *notifier)
+PageTools::PageTools(QWidget *window, BrowserView *view, GlobalData *globalData, DownloadNotifier *notifier)
     : QObject(window)
     , m_window(window)
     , m_view(view)
@@ -34,10 +34,10 @@ PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData, Do
 {
     view->addStrip(m_findBar);
     view->setZoomFactor(globalData->m_zoomFactor);
-    connect(view, &QCefView::zoomRequested, this, &PageTools::stepZoom);
+    connect(view, &BrowserView::zoomRequested, this, &PageTools::stepZoom);
 
-    connect(m_findBar, &FindBar::findRequested, view, &QCefView::findText);
-    connect(view, &QCefView::findFinished, m_findBar, &FindBar::showResult);
+    connect(m_findBar, &FindBar::findRequested, view, &BrowserView::findText);
+    connect(view, &BrowserView::findFinished, m_findBar, &FindBar::showResult);
     connect(m_findBar, &FindBar::closed, view, qOverload<>(&QWidget::setFocus));
 
     const auto bind = [this, window](const QList<QKeySequence> &keys, auto slot) {
@@ -52,7 +52,7 @@ PageTools::PageTools(QWidget *window, QCefView *view, GlobalData *globalData, Do
     bind({QKeySequence(Qt::Key_F5), QKeySequence(Qt::CTRL | Qt::Key_R)}, [this] { m_view->reload(); });
     bind({QKeySequence::Print}, &PageTools::print);
     bind({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &PageTools::saveAsPdf);
-    connect(view, &QCefView::pdfSaved, this, &PageTools::pdfSaved);
+    connect(view, &BrowserView::pdfSaved, this, &PageTools::pdfSaved);
 }
 
 void PageTools::stepZoom(int direction)

@@ -7,7 +7,7 @@ class FindBar;
 class GlobalData;
 class PrintedPage;
 class QPageLayout;
-class QCefView;
+class BrowserView;
 class QPrinter;
 class QWidget;
 
@@ -20,7 +20,7 @@ class PageTools final : public QObject
 public:
     // The keys belong to window, so that they work while the page, or a frame in it, has the focus. A saved
     // PDF is announced as a finished download is.
-    PageTools(QWidget *window, QCefView *view, GlobalData *globalData, DownloadNotifier *notifier);
+    PageTools(QWidget *window, BrowserView *view, GlobalData *globalData, DownloadNotifier *notifier);
 
     void print();
     void saveAsPdf();
@@ -37,7 +37,7 @@ private:
     void showAbove(QWidget *dialog) const;
 
     QWidget *m_window;
-    QCefView *m_view;
+    BrowserView *m_view;
     GlobalData *m_data;
     DownloadNotifier *m_notifier;
     FindBar *m_findBar;

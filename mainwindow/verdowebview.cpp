@@ -1,13 +1,13 @@
 #include "verdowebview.h"
 
+#include "downloaditem.h"
 #include "failuretexts.h"
 #include "globaldata.h"
 #include "jscontext.h"
 #include "logging.h"
-#include "siterules.h"
+#include "pageevent.h"
 #include "pagerecovery.h"
-#include "qcefdownloaditeminfo.h"
-#include "qcefevent.h"
+#include "siterules.h"
 
 #include <QContextMenuEvent>
 #include <QFile>
@@ -17,14 +17,14 @@
 #include <chrono>
 
 VerdoWebView::VerdoWebView(const GlobalData &globalData, const SiteHosts &hosts, QWidget *parent)
-    : QCefView(parent)
+    : BrowserView(parent)
     , m_data(globalData)
     , m_hosts(hosts)
     , m_redirects(m_hosts)
     , m_recovery(new PageRecovery(this))
 {
-    connect(this, &QCefView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
-    connect(this, &QCefView::pageCallRefused, this, &VerdoWebView::pageCallWasRefused);
+    connect(this, &BrowserView::invalidTokenChallenge, this, &VerdoWebView::topPageRefused);
+    connect(this, &BrowserView::pageCallRefused, this, &VerdoWebView::pageCallWasRefused);
     // The download list is a window of its own; closing it while the main window sits in the tray must not
     // end the program.
     downloadManager.setAttribute(Qt::WA_QuitOnClose, false);
@@ -133,10 +133,10 @@ void VerdoWebView::injectBridge()
         return;
     }
     runJavascript(QString::fromUtf8(script.readAll()), QStringLiteral("clientObject.js"));
-    broadcastEvent(QStringLiteral("verdoClientReady"), QCefEvent(QStringLiteral("verdoClientReadyEvent")));
+    broadcastEvent(QStringLiteral("verdoClientReady"), PageEvent(QStringLiteral("verdoClientReadyEvent")));
 }
 
-void VerdoWebView::onBeforeDownload(QCefDownloadItemInfo *item)
+void VerdoWebView::onBeforeDownload(DownloadItem *item)
 {
     qCDebug(lcDownloads).noquote() << "download:" << item->GetPath();
     const qint64 now =

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "browserview.h"
 #include "downloadgate.h"
 #include "downloadmanagerwidget.h"
-#include "qcefview.h"
 #include "redirectguard.h"
 #include "siterules.h"
 
@@ -18,7 +18,7 @@ class SiteHosts;
 // load state shown as an icon, and passes downloads to its download list. It stops the redirects that would
 // take the token where it must not go (see RedirectGuard). Its PageRecovery gets the page back when the
 // service cannot be reached or the renderer dies; scripts for the page wait until it is back.
-class VerdoWebView final : public QCefView
+class VerdoWebView final : public BrowserView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VerdoWebView)
@@ -65,7 +65,7 @@ protected slots:
     void onRenderProcessTerminated(int exitCode) override;
     void onInvokeMethodNotify(int browserId, int frameId, const QString &method,
                               const QVariantList &arguments) override;
-    void onBeforeDownload(QCefDownloadItemInfo *item) override;
+    void onBeforeDownload(DownloadItem *item) override;
 
 protected:
     bool onBeforeBrowse(const QUrl &url, bool isMainFrame, bool userGesture, bool isRedirect) override;

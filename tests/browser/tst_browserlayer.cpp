@@ -1,8 +1,8 @@
-#include "qcefdownloaditeminfo.h"
-#include "qcefevent.h"
+#include "browsersettings.h"
+#include "browserview.h"
+#include "downloaditem.h"
+#include "pageevent.h"
 #include <QWebEngineUrlRequestInfo>
-#include "qcefsetting.h"
-#include "qcefview.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,17 +46,17 @@ struct Navigation
 };
 
 // Records every notification of the view so that tests can wait for them.
-class ObservedView : public QCefView
+class ObservedView : public BrowserView
 {
 public:
-    using QCefView::QCefView;
+    using BrowserView::BrowserView;
 
     QStringList loadEvents;
     QList<Invocation> invocations;
     QList<Navigation> navigations;
     QStringList urlRequests;
     QList<QPoint> contextMenus;
-    QList<QCefDownloadItemInfo *> downloads;
+    QList<DownloadItem *> downloads;
     QList<int> downloadStates; // at every updated() of any item
     QString blockedPath;
     QString downloadTarget;
@@ -84,15 +84,15 @@ protected:
     {
         loadEvents.append(QStringLiteral("error %1").arg(errorCode));
     }
-    void onQCefUrlRequest(const QString &url) override { urlRequests.append(url); }
+    void onClientLinkRequest(const QString &url) override { urlRequests.append(url); }
     void onInvokeMethodNotify(int browserId, int frameId, const QString &method, const QVariantList &arguments) override
     {
         invocations.append({browserId, frameId, method, arguments, invokingFrameUrl()});
     }
-    void onBeforeDownload(QCefDownloadItemInfo *item) override
+    void onBeforeDownload(DownloadItem *item) override
     {
         downloads.append(item);
-        connect(item, &QCefDownloadItemInfo::updated, this, [this, item] { downloadStates.append(item->GetState()); });
+        connect(item, &DownloadItem::updated, this, [this, item] { downloadStates.append(item->GetState()); });
         if (!downloadTarget.isEmpty())
             item->SetPath(downloadTarget);
     }
@@ -302,13 +302,13 @@ QCefClient.invokeMethod('languages', Intl.DateTimeFormat().resolvedOptions().loc
     QVERIFY(m_port != 0);
 
     // Recorded now, applied when the first view starts the engine; the missing paths must be ignored.
-    QCefSetting::setResourceDirectoryPath(m_cacheDir.filePath("missing/resources"));
-    QCefSetting::setLocalesDirectoryPath(m_cacheDir.filePath("missing/resources/locales"));
-    QCefSetting::setUserAgent("VerdoTest/1.0 (browser layer)");
-    QCefSetting::setLocale("fr-FR");
-    QCefSetting::setAcceptLanguageList("de-CH,de");
-    QCefSetting::setCachePath(m_cacheDir.path());
-    QCefSetting::setStoragePath(m_storageDir.path());
+    BrowserSettings::setResourceDirectoryPath(m_cacheDir.filePath("missing/resources"));
+    BrowserSettings::setLocalesDirectoryPath(m_cacheDir.filePath("missing/resources/locales"));
+    BrowserSettings::setUserAgent("VerdoTest/1.0 (browser layer)");
+    BrowserSettings::setLocale("fr-FR");
+    BrowserSettings::setAcceptLanguageList("de-CH,de");
+    BrowserSettings::setCachePath(m_cacheDir.path());
+    BrowserSettings::setStoragePath(m_storageDir.path());
 }
 
 void TestBrowserLayer::loadStartEndAndErrorAreReported_data()
@@ -375,7 +375,7 @@ void TestBrowserLayer::broadcastReachesListeners()
 
     // The ready event of a bridge script follows the script itself: the listener must see what it defined.
     view.runJavascript("window.injected = 1;", "inject.js");
-    QCefEvent event("pingEvent");
+    PageEvent event("pingEvent");
     event.setIntProperty("count", 7);
     event.setDoubleProperty("ratio", 1.5);
     event.setStringProperty("text", "hello");
@@ -398,7 +398,7 @@ void TestBrowserLayer::broadcastReachesListeners()
 
     view.invocations.clear();
     view.runJavascript("QCefClient.removeEventListener('ping', window.second);", "remove.js");
-    view.broadcastEvent("ping", QCefEvent("pingEvent"));
+    view.broadcastEvent("ping", PageEvent("pingEvent"));
     // Calls reach the view in the order the page made them, so this one comes after every listener's.
     view.runJavascript("QCefClient.invokeMethod('barrier');", "barrier.js");
     QTRY_COMPARE(view.invocationsOf("barrier").size(), 1);
@@ -497,7 +497,7 @@ void TestBrowserLayer::refusedBearerIsReported()
     QFETCH(QString, challenge);
     QFETCH(bool, refused);
     ObservedView view;
-    QSignalSpy refusals(&view, &QCefView::invalidTokenChallenge);
+    QSignalSpy refusals(&view, &BrowserView::invalidTokenChallenge);
     view.show();
     const QString url = address("/challenge?answer=" + QString::fromLatin1(QUrl::toPercentEncoding(challenge)));
     loadAndWait(view, url);
@@ -524,8 +524,8 @@ void TestBrowserLayer::downloadIsSavedOrCancelledWhereTheViewSays()
     QFETCH(bool, choosePath);
     QFETCH(int, finalState);
 
-    static_assert(std::is_same_v<decltype(std::declval<QCefDownloadItemInfo>().GetTotalBytes()), qint64>);
-    static_assert(std::is_same_v<decltype(std::declval<QCefDownloadItemInfo>().GetReceivedBytes()), qint64>);
+    static_assert(std::is_same_v<decltype(std::declval<DownloadItem>().GetTotalBytes()), qint64>);
+    static_assert(std::is_same_v<decltype(std::declval<DownloadItem>().GetReceivedBytes()), qint64>);
 
     const QString target = m_downloadDir.filePath(QStringLiteral("saved-%1.bin").arg(finalState));
     auto view = std::make_unique<ObservedView>();
@@ -534,7 +534,7 @@ void TestBrowserLayer::downloadIsSavedOrCancelledWhereTheViewSays()
     view->navigateToUrl(address("/download"));
     QTRY_COMPARE_WITH_TIMEOUT(view->downloads.size(), 1, loadTimeout);
 
-    QCefDownloadItemInfo *item = view->downloads.constFirst();
+    DownloadItem *item = view->downloads.constFirst();
     QCOMPARE(item->GetURL(), address("/download"));
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), finalState, loadTimeout);
     QVERIFY(!item->IsInProgress());

@@ -1,11 +1,11 @@
+#include "browserview.h"
 #include "clientfixture.h"
+#include "downloaditem.h"
 #include "downloadmanagerwidget.h"
 #include "downloadprogress.h"
 #include "downloadwidget.h"
 #include "fakenotificationserver.h"
 #include "logcapture.h"
-#include "qcefdownloaditeminfo.h"
-#include "qcefview.h"
 #include "trayhost.h"
 
 #include <QAccessible>
@@ -41,16 +41,16 @@ const QString sizedPath = "/Downloads/ledger-2024.dat";
 const QString streamedPath = "/Downloads/journal-2024.csv";
 
 // A plain view that hands every download to the manager under test, as the program's web view does.
-class HandingView : public QCefView
+class HandingView : public BrowserView
 {
 public:
     DownloadManagerWidget *manager = nullptr;
-    QList<QCefDownloadItemInfo *> items;
+    QList<DownloadItem *> items;
     // Runs once the manager has taken the download, still inside the announcement.
-    std::function<void(QCefDownloadItemInfo *)> afterHandOver;
+    std::function<void(DownloadItem *)> afterHandOver;
 
 protected:
-    void onBeforeDownload(QCefDownloadItemInfo *item) override
+    void onBeforeDownload(DownloadItem *item) override
     {
         items.append(item);
         if (manager)
@@ -295,12 +295,12 @@ void TestDownloads::downloadCompletes()
     bool openHiddenAtFirst = false;
     QStringList textsWhileRunning;
     std::unique_ptr<QSignalSpy> finished;
-    m_view->afterHandOver = [&](QCefDownloadItemInfo *item) {
+    m_view->afterHandOver = [&](DownloadItem *item) {
         row = rowsOf(manager).value(0);
         if (!row)
             return;
         openHiddenAtFirst = row->m_openButton->isHidden();
-        connect(item, &QCefDownloadItemInfo::updated, row, [&, item] {
+        connect(item, &DownloadItem::updated, row, [&, item] {
             if (item->GetState() == 0 && item->GetReceivedBytes() > 0)
                 textsWhileRunning.append(row->m_progressBar->format());
         });
@@ -308,7 +308,7 @@ void TestDownloads::downloadCompletes()
     };
     startDownload(manager, path);
     m_view->afterHandOver = nullptr;
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QCOMPARE(QFileInfo(m_proposedPaths.constLast()).fileName(), QFileInfo(path).fileName());
     QVERIFY(manager.isVisible());
     QCOMPARE(manager.windowTitle(), QString("下载列表"));
@@ -391,7 +391,7 @@ void TestDownloads::stopCancelsThenRemoves()
     saveIntoTestFolder(manager);
     // The streamed file arrives over a good part of a second; the click comes right after the hand-over.
     bool runningAtClick = false;
-    m_view->afterHandOver = [&](QCefDownloadItemInfo *item) {
+    m_view->afterHandOver = [&](DownloadItem *item) {
         QTimer::singleShot(0, &manager, [&, item] {
             runningAtClick = item->IsInProgress();
             QTest::mouseClick(rowsOf(manager).constFirst()->m_cancelButton, Qt::LeftButton);
@@ -399,7 +399,7 @@ void TestDownloads::stopCancelsThenRemoves()
     };
     startDownload(manager, streamedPath);
     m_view->afterHandOver = nullptr;
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
 
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 1, loadTimeout);
     QVERIFY(runningAtClick);
@@ -489,7 +489,7 @@ void TestDownloads::savedAsANewPlainFileUnderACleanName()
     DownloadManagerWidget manager;
     manager.chooseSavePath = [&](const QString &) { return folder.filePath(chosenName); };
     startDownload(manager, "/downloads/named?name=" + QString::fromLatin1(QUrl::toPercentEncoding(savedName)));
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 2, loadTimeout);
 
     QCOMPARE(item->GetPath(), saved);
@@ -539,7 +539,7 @@ void TestDownloads::declinedSaveAsChangesNothing()
         return QString();
     };
     startDownload(manager, streamedPath);
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QCOMPARE(QFileInfo(proposed).fileName(), QString("journal-2024.csv"));
     QCOMPARE(item->GetPath(), proposed);
 
@@ -577,7 +577,7 @@ void TestDownloads::finishedDownloadIsAnnounced()
     DownloadManagerWidget manager;
     saveIntoTestFolder(manager);
     startDownload(manager, path);
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QTRY_COMPARE_WITH_TIMEOUT(server.notices.size(), 1, loadTimeout);
     QCOMPARE(item->GetState(), 2);
     const FakeNotificationServer::Notice notice = server.notices.constFirst();
@@ -611,7 +611,7 @@ void TestDownloads::withoutNotificationServiceTheTrayAnnounces()
     manager.notifier.setTrayIcon(&icon);
     saveIntoTestFolder(manager);
     startDownload(manager, sizedPath);
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
 
     QWidget *balloon = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((balloon =
@@ -681,7 +681,7 @@ void TestDownloads::failedDownloadSaysWhy()
         return QDir(folder).filePath(QFileInfo(proposedPath).fileName());
     };
     startDownload(manager, path);
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QPointer<DownloadWidget> row = rowsOf(manager).constFirst();
     const QSignalSpy finished(row, &DownloadWidget::finished);
 
@@ -739,7 +739,7 @@ void TestDownloads::completeFileThatCannotTakeItsPlaceIsKept()
     DownloadManagerWidget manager;
     manager.chooseSavePath = [&](const QString &) { return folder.filePath("taken.txt"); };
     startDownload(manager, "/downloads/named?name=taken.txt");
-    QCefDownloadItemInfo *item = m_view->items.constLast();
+    DownloadItem *item = m_view->items.constLast();
     QTRY_COMPARE_WITH_TIMEOUT(item->GetState(), 3, loadTimeout);
     const QString written = item->GetPath();
     QVERIFY(written != folder.filePath("taken.txt"));

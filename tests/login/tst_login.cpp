@@ -989,7 +989,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         dialog.show();
-        click(&dialog, "btnRegistor");
+        click(&dialog, "btnRegister");
         click(&dialog, "btnPwdMode");
         click(dialog.findChild<PwdLoginWidget *>(), "btnForgetPwd");
         QDesktopServices::unsetUrlHandler("http");
@@ -1061,9 +1061,10 @@ private slots:
     {
         QTest::addColumn<QString>("mode"); // the mode button clicked; empty: the page the dialog opens with
         QTest::addColumn<QStringList>("order"); // the focus at first, then after each Tab
-        const QStringList around{"btnRegistor", "btnMin", "btnExit", "btnMicroMsgMode", "btnPwdMode", "btnSmsMode"};
-        QTest::newRow("QR code") << QString() << QStringList{"btnMicroMsgMode", "btnPwdMode", "btnSmsMode",
-                                                             "btnRegistor", "btnMin", "btnExit", "btnMicroMsgMode"};
+        const QStringList around{"btnRegister", "btnMin", "btnExit", "btnMicroMsgMode", "btnPwdMode", "btnSmsMode"};
+        QTest::newRow("QR code") << QString()
+                                 << QStringList{"btnMicroMsgMode", "btnPwdMode", "btnSmsMode",     "btnRegister",
+                                                "btnMin",          "btnExit",    "btnMicroMsgMode"};
         QTest::newRow("SMS code") << "btnSmsMode"
                                   << QStringList{"editPhone", "editSmsNo", "btnSendSms", "btnSmsLogin"} + around
                                          + QStringList{"editPhone"};
@@ -1138,7 +1139,7 @@ private slots:
         const QRect available = dialog.screen()->availableGeometry();
         QCOMPARE_LT(available.height(), 430);
         QTRY_VERIFY(available.contains(dialog.frameGeometry()));
-        for (const char *name : {"btnExit", "btnMin", "btnRegistor"}) {
+        for (const char *name : {"btnExit", "btnMin", "btnRegister"}) {
             const QWidget *part = child<QWidget>(&dialog, name);
             QVERIFY2(dialog.rect().contains(QRect(part->mapTo(&dialog, QPoint()), part->size())), name);
         }

@@ -1,7 +1,7 @@
+#include "browserview.h"
 #include "clientfixture.h"
 #include "newsappdialog.h"
 #include "pageprobe.h"
-#include "qcefview.h"
 #include "urlrecorder.h"
 
 #include <QPointer>
@@ -24,9 +24,9 @@ private slots:
         QCOMPARE(dialog->size(), QSize(824, 480));
         QCOMPARE(dialog->maximumSize(), QSize(824, 480));
         QVERIFY(!dialog->windowIcon().isNull());
-        const QList<QCefView *> views = dialog->findChildren<QCefView *>();
+        const QList<BrowserView *> views = dialog->findChildren<BrowserView *>();
         QCOMPARE(views.size(), 1);
-        QPointer<QCefView> view = views.constFirst();
+        QPointer<BrowserView> view = views.constFirst();
 
         dialog->show();
         // Chromium starts with the first view; its first page can take a while under Xvfb.
@@ -52,7 +52,7 @@ private slots:
         QVERIFY(fixture.isReady());
         UrlRecorder browser;
         NewsAppDialog dialog;
-        QCefView *view = dialog.findChild<QCefView *>();
+        BrowserView *view = dialog.findChild<BrowserView *>();
         dialog.show();
         QTRY_COMPARE_WITH_TIMEOUT(view->url(), QUrl(NewsAppDialog::newsPageUrl()), 30000);
         QTRY_COMPARE(PageProbe::evaluate(view, "document.readyState").toString(), QString("complete"));

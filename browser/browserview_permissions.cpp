@@ -1,7 +1,7 @@
-// QCefView: the answers to a page's requests for features of the machine, all in this one place. Every request
+// BrowserView: the answers to a page's requests for features of the machine, all in this one place. Every request
 // is answered at once, so that no page waits for ever on a question nobody shows. Qt 6.4 asks through
 // featurePermissionRequested; Qt 6.8 replaced it with permissionRequested(QWebEnginePermission).
-#include "qcefview.h"
+#include "browserview.h"
 
 #include "browserlog.h"
 #include "browserpage.h"
@@ -14,71 +14,71 @@
 
 namespace {
 
-const char *nameOf(QCefView::Permission permission)
+const char *nameOf(BrowserView::Permission permission)
 {
     switch (permission) {
-    case QCefView::Permission::Notifications:
+    case BrowserView::Permission::Notifications:
         return "notifications";
-    case QCefView::Permission::Geolocation:
+    case BrowserView::Permission::Geolocation:
         return "geolocation";
-    case QCefView::Permission::MediaCapture:
+    case BrowserView::Permission::MediaCapture:
         return "camera or microphone";
-    case QCefView::Permission::ScreenCapture:
+    case BrowserView::Permission::ScreenCapture:
         return "screen capture";
-    case QCefView::Permission::MouseLock:
+    case BrowserView::Permission::MouseLock:
         return "mouse lock";
-    case QCefView::Permission::Other:
+    case BrowserView::Permission::Other:
         break;
     }
     return "another feature";
 }
 
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
-QCefView::Permission permissionOf(QWebEnginePage::Feature feature)
+BrowserView::Permission permissionOf(QWebEnginePage::Feature feature)
 {
     switch (feature) {
     case QWebEnginePage::Notifications:
-        return QCefView::Permission::Notifications;
+        return BrowserView::Permission::Notifications;
     case QWebEnginePage::Geolocation:
-        return QCefView::Permission::Geolocation;
+        return BrowserView::Permission::Geolocation;
     case QWebEnginePage::MediaAudioCapture:
     case QWebEnginePage::MediaVideoCapture:
     case QWebEnginePage::MediaAudioVideoCapture:
-        return QCefView::Permission::MediaCapture;
+        return BrowserView::Permission::MediaCapture;
     case QWebEnginePage::DesktopVideoCapture:
     case QWebEnginePage::DesktopAudioVideoCapture:
-        return QCefView::Permission::ScreenCapture;
+        return BrowserView::Permission::ScreenCapture;
     case QWebEnginePage::MouseLock:
-        return QCefView::Permission::MouseLock;
+        return BrowserView::Permission::MouseLock;
     }
-    return QCefView::Permission::Other;
+    return BrowserView::Permission::Other;
 }
 #else
-QCefView::Permission permissionOf(QWebEnginePermission::PermissionType type)
+BrowserView::Permission permissionOf(QWebEnginePermission::PermissionType type)
 {
     switch (type) {
     case QWebEnginePermission::PermissionType::Notifications:
-        return QCefView::Permission::Notifications;
+        return BrowserView::Permission::Notifications;
     case QWebEnginePermission::PermissionType::Geolocation:
-        return QCefView::Permission::Geolocation;
+        return BrowserView::Permission::Geolocation;
     case QWebEnginePermission::PermissionType::MediaAudioCapture:
     case QWebEnginePermission::PermissionType::MediaVideoCapture:
     case QWebEnginePermission::PermissionType::MediaAudioVideoCapture:
-        return QCefView::Permission::MediaCapture;
+        return BrowserView::Permission::MediaCapture;
     case QWebEnginePermission::PermissionType::DesktopVideoCapture:
     case QWebEnginePermission::PermissionType::DesktopAudioVideoCapture:
-        return QCefView::Permission::ScreenCapture;
+        return BrowserView::Permission::ScreenCapture;
     case QWebEnginePermission::PermissionType::MouseLock:
-        return QCefView::Permission::MouseLock;
+        return BrowserView::Permission::MouseLock;
     default:
-        return QCefView::Permission::Other;
+        return BrowserView::Permission::Other;
     }
 }
 #endif
 
 } // namespace
 
-void QCefView::connectPermissions()
+void BrowserView::connectPermissions()
 {
 #if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
     connect(m_page, &QWebEnginePage::featurePermissionRequested, this,
@@ -103,7 +103,7 @@ void QCefView::connectPermissions()
             [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
 }
 
-bool QCefView::answerPermission(const QUrl &origin, Permission permission)
+bool BrowserView::answerPermission(const QUrl &origin, Permission permission)
 {
     const bool granted = onPermissionRequest(origin, permission);
     qCInfo(lcBrowserLayer).noquote() << (granted ? "granted" : "denied") << nameOf(permission) << "to"
@@ -111,7 +111,7 @@ bool QCefView::answerPermission(const QUrl &origin, Permission permission)
     return granted;
 }
 
-bool QCefView::onPermissionRequest(const QUrl &origin, Permission permission)
+bool BrowserView::onPermissionRequest(const QUrl &origin, Permission permission)
 {
     Q_UNUSED(origin);
     Q_UNUSED(permission);

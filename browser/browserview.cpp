@@ -1,26 +1,26 @@
-#include "qcefview.h"
+#include "browserview.h"
 
 #include "browserlog.h"
 #include "browserpage.h"
+#include "browsersettings.h"
 #include "clientbridge.h"
-#include "qcefdownloaditeminfo.h"
-#include "qcefevent.h"
-#include "qcefsetting.h"
+#include "downloaditem.h"
+#include "pageevent.h"
 #include "requestgate.h"
 #if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
 #include "bearerrefusal.h"
 #endif
 
 #include <QContextMenuEvent>
-#include <QMouseEvent>
-#include <QTouchEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
@@ -57,7 +57,7 @@ QWebEngineScript clientScript()
 {
     static const QString source = QStringLiteral("(function () {\n%1\n%2\n})();")
                                       .arg(readResource(QStringLiteral(":/qtwebchannel/qwebchannel.js")),
-                                           readResource(QStringLiteral(":/qcefview/qcefclient.js")));
+                                           readResource(QStringLiteral(":/browserview/qcefclient.js")));
     QWebEngineScript script;
     script.setName(QStringLiteral("QCefClient"));
     script.setSourceCode(source);
@@ -75,28 +75,28 @@ int nextBrowserId()
 
 } // namespace
 
-QCefView::QCefView(QWidget *parent, Bridge bridge)
+BrowserView::BrowserView(QWidget *parent, Bridge bridge)
     : QWidget(parent)
     , m_browserId(nextBrowserId())
     , m_view(new QWebEngineView(this))
 {
-    QWebEngineProfile *profile = QCefSetting::sharedProfile();
-    m_page = new BrowserPage(profile, std::bind_front(&QCefView::filterNavigation, this), m_view);
-    m_interceptor = new RequestGate(std::bind_front(&QCefView::refusesTopNavigation, this), this);
+    QWebEngineProfile *profile = BrowserSettings::sharedProfile();
+    m_page = new BrowserPage(profile, std::bind_front(&BrowserView::filterNavigation, this), m_view);
+    m_interceptor = new RequestGate(std::bind_front(&BrowserView::refusesTopNavigation, this), this);
     m_page->setUrlRequestInterceptor(m_interceptor);
     if (bridge == Bridge::Installed) {
         m_channel = new QWebChannel(m_page);
         m_channel->registerObject(bridgeObjectName,
-                                  new ClientBridge(std::bind_front(&QCefView::deliverInvocation, this),
-                                                   std::bind_front(&QCefView::reportRefusedCall, this), m_channel));
+                                  new ClientBridge(std::bind_front(&BrowserView::deliverInvocation, this),
+                                                   std::bind_front(&BrowserView::reportRefusedCall, this), m_channel));
         installBridge();
     }
 
     m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_view, &QWidget::customContextMenuRequested, this, &QCefView::forwardContextMenu);
-    connect(m_page, &QWebEnginePage::loadingChanged, this, &QCefView::reportLoading);
-    connect(m_page, &QWebEnginePage::loadProgress, this, &QCefView::loadProgressChanged);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &BrowserView::forwardContextMenu);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserView::reportLoading);
+    connect(m_page, &QWebEnginePage::loadProgress, this, &BrowserView::loadProgressChanged);
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
                 qCInfo(lcBrowserLayer) << "render process ended" << status << exitCode;
@@ -106,7 +106,7 @@ QCefView::QCefView(QWidget *parent, Bridge bridge)
                     m_clientScriptChecks = clientScriptChecksAfterRestart;
                 onRenderProcessTerminated(exitCode);
             });
-    connect(profile, &QWebEngineProfile::downloadRequested, this, &QCefView::announceDownload);
+    connect(profile, &QWebEngineProfile::downloadRequested, this, &BrowserView::announceDownload);
     connectPageTools();
     connectPermissions();
 
@@ -118,19 +118,19 @@ QCefView::QCefView(QWidget *parent, Bridge bridge)
     setFocusProxy(m_view);
 }
 
-QCefView::~QCefView()
+BrowserView::~BrowserView()
 {
     // The page goes with the inner view, and it has to go while the interceptor it uses still exists.
     delete m_view;
 }
 
-void QCefView::navigateToUrl(const QString &url)
+void BrowserView::navigateToUrl(const QString &url)
 {
     m_requestedUrl = QUrl(url);
     m_page->load(m_requestedUrl);
 }
 
-bool QCefView::runJavascript(const QString &code, const QString &url)
+bool BrowserView::runJavascript(const QString &code, const QString &url)
 {
     if (code.isEmpty())
         return false;
@@ -141,9 +141,9 @@ bool QCefView::runJavascript(const QString &code, const QString &url)
     return true;
 }
 
-void QCefView::clearBrowsingData(const std::function<void()> &done)
+void BrowserView::clearBrowsingData(const std::function<void()> &done)
 {
-    QWebEngineProfile *profile = QCefSetting::sharedProfile();
+    QWebEngineProfile *profile = BrowserSettings::sharedProfile();
     profile->cookieStore()->deleteAllCookies();
     profile->clearHttpCache();
     // The page's origin reports from its own world that its storage is through; a page that does not answer
@@ -168,12 +168,12 @@ void QCefView::clearBrowsingData(const std::function<void()> &done)
                                       once();
                               });
     });
-    static const QString cleaner = readResource(QStringLiteral(":/qcefview/sitedatacleaner.js"));
+    static const QString cleaner = readResource(QStringLiteral(":/browserview/sitedatacleaner.js"));
     m_page->runJavaScript(cleaner, QWebEngineScript::ApplicationWorld);
     asking->start(askEveryMs);
 }
 
-bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
+bool BrowserView::broadcastEvent(const QString &name, const PageEvent &event)
 {
     if (name.isEmpty())
         return false;
@@ -186,7 +186,7 @@ bool QCefView::broadcastEvent(const QString &name, const QCefEvent &event)
     return true;
 }
 
-void QCefView::setRequestInterceptor(QWebEngineUrlRequestInterceptor *interceptor)
+void BrowserView::setRequestInterceptor(QWebEngineUrlRequestInterceptor *interceptor)
 {
     m_interceptor->setNext(interceptor);
 }
@@ -207,7 +207,7 @@ QString originOf(const QUrl &url)
 
 } // namespace
 
-bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info)
+bool BrowserView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info)
 {
     // The engine names the origin that started a navigation: the client's own have none, the top document's
     // own is its origin. Any other is a frame of another site, which may move the top frame only right after
@@ -225,8 +225,8 @@ bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info)
         // Sent again by the client once the page names the clicked frame; only a plain load can be.
         if (info.requestMethod() == "GET")
             m_activation.hold(info.requestUrl(), origin);
-        qCDebug(lcBrowserLayer).noquote() << "top frame navigation held until the click's frame is known:"
-                                          << initiator.host();
+        qCDebug(lcBrowserLayer).noquote()
+            << "top frame navigation held until the click's frame is known:" << initiator.host();
         return true;
     case UserActivation::Verdict::Refuse:
         break;
@@ -236,7 +236,7 @@ bool QCefView::refusesTopNavigation(const QWebEngineUrlRequestInfo &info)
     return true;
 }
 
-void QCefView::userInput(QEvent *event)
+void BrowserView::userInput(QEvent *event)
 {
     const quint64 serial = m_activation.inputAt(steadyNowMs());
     // Where the input went, as the top document sees it: the element under the press, or the focused one for
@@ -251,12 +251,12 @@ void QCefView::userInput(QEvent *event)
         const double zoom = m_page->zoomFactor() > 0 ? m_page->zoomFactor() : 1;
         where = QStringLiteral("document.elementFromPoint(%1, %2)").arg(at->x() / zoom).arg(at->y() / zoom);
     }
-    const QString script = QStringLiteral(
-                               "(function (element) {"
-                               " if (!element || !/^(IFRAME|FRAME|OBJECT|EMBED)$/.test(element.tagName)) return '';"
-                               " try { return new URL(element.src || element.data || '', document.baseURI).origin; }"
-                               " catch (e) { return ''; } })(%1)")
-                               .arg(where);
+    const QString script =
+        QStringLiteral("(function (element) {"
+                       " if (!element || !/^(IFRAME|FRAME|OBJECT|EMBED)$/.test(element.tagName)) return '';"
+                       " try { return new URL(element.src || element.data || '', document.baseURI).origin; }"
+                       " catch (e) { return ''; } })(%1)")
+            .arg(where);
     m_page->runJavaScript(script, QWebEngineScript::ApplicationWorld, [this, serial](const QVariant &origin) {
         // No answer (a page going away) names nothing.
         if (!origin.isValid())
@@ -266,58 +266,57 @@ void QCefView::userInput(QEvent *event)
         if (frame == u"null" || frame == originOf(m_page->url()))
             frame.clear();
         if (const QUrl held = m_activation.frameNamed(serial, frame, steadyNowMs()); !held.isEmpty()) {
-            qCInfo(lcBrowserLayer).noquote() << "top frame navigation of the clicked frame let through:"
-                                             << held.host();
+            qCInfo(lcBrowserLayer).noquote() << "top frame navigation of the clicked frame let through:" << held.host();
             navigateToUrl(held.toString());
         }
     });
 }
 
-QUrl QCefView::url() const
+QUrl BrowserView::url() const
 {
     return m_page->url();
 }
 
-qint64 QCefView::renderProcessPid() const
+qint64 BrowserView::renderProcessPid() const
 {
     return m_page->renderProcessPid();
 }
 
-void QCefView::onLoadingStateChanged(bool, bool, bool) {}
+void BrowserView::onLoadingStateChanged(bool, bool, bool) {}
 
-void QCefView::onLoadStart() {}
+void BrowserView::onLoadStart() {}
 
-void QCefView::onLoadEnd(int) {}
+void BrowserView::onLoadEnd(int) {}
 
-void QCefView::onLoadError(int, const QString &, const QString &) {}
+void BrowserView::onLoadError(int, const QString &, const QString &) {}
 
-void QCefView::onRenderProcessTerminated(int) {}
+void BrowserView::onRenderProcessTerminated(int) {}
 
-void QCefView::onQCefUrlRequest(const QString &) {}
+void BrowserView::onClientLinkRequest(const QString &) {}
 
-void QCefView::onInvokeMethodNotify(int, int, const QString &, const QVariantList &) {}
+void BrowserView::onInvokeMethodNotify(int, int, const QString &, const QVariantList &) {}
 
-void QCefView::onBeforeDownload(QCefDownloadItemInfo *) {}
+void BrowserView::onBeforeDownload(DownloadItem *) {}
 
-bool QCefView::onBeforeBrowse(const QUrl &, bool, bool, bool)
+bool BrowserView::onBeforeBrowse(const QUrl &, bool, bool, bool)
 {
     return true;
 }
 
-QUrl QCefView::invokingFrameUrl() const
+QUrl BrowserView::invokingFrameUrl() const
 {
     return m_invokingFrameUrl;
 }
 
-void QCefView::deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
-                                 const QVariantList &arguments)
+void BrowserView::deliverInvocation(int frameId, const QString &frameUrl, const QString &method,
+                                    const QVariantList &arguments)
 {
     const QUrl outer = std::exchange(m_invokingFrameUrl, QUrl(frameUrl));
     onInvokeMethodNotify(m_browserId, frameId, method, arguments);
     m_invokingFrameUrl = outer;
 }
 
-void QCefView::reportRefusedCall(const QString &frameUrl, const QString &address)
+void BrowserView::reportRefusedCall(const QString &frameUrl, const QString &address)
 {
     // Only a call to the origin of the page the browser shows counts; the page's own word is not trusted for
     // more than that.
@@ -327,10 +326,10 @@ void QCefView::reportRefusedCall(const QString &frameUrl, const QString &address
     emit pageCallRefused(call);
 }
 
-bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
+bool BrowserView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
 {
     if (url.scheme() == QLatin1String("qcef")) {
-        onQCefUrlRequest(url.toString());
+        onClientLinkRequest(url.toString());
         return false;
     }
     if (url == RequestGate::refusedNavigationUrl())
@@ -344,7 +343,7 @@ bool QCefView::filterNavigation(const QUrl &url, int type, bool isMainFrame)
                           type == QWebEnginePage::NavigationTypeRedirect);
 }
 
-void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
+void BrowserView::reportLoading(const QWebEngineLoadingInfo &info)
 {
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
         m_requestedUrl = info.url();
@@ -374,7 +373,7 @@ void QCefView::reportLoading(const QWebEngineLoadingInfo &info)
     reportLoadingState(false);
 }
 
-void QCefView::installBridge()
+void BrowserView::installBridge()
 {
     // Installed afresh, the script and the channel reach a renderer that was started without them.
     for (const QWebEngineScript &script : m_page->scripts().find(clientScript().name()))
@@ -384,7 +383,7 @@ void QCefView::installBridge()
     m_page->setWebChannel(m_channel, QWebEngineScript::MainWorld);
 }
 
-void QCefView::confirmClientScript()
+void BrowserView::confirmClientScript()
 {
     // The first pages of a renderer started after a crash sometimes come without the client script; such a
     // page could never reach the client, so it is loaded again.
@@ -404,22 +403,22 @@ void QCefView::confirmClientScript()
                           });
 }
 
-void QCefView::reportLoadingState(bool isLoading)
+void BrowserView::reportLoadingState(bool isLoading)
 {
     const QWebEngineHistory *history = m_page->history();
     onLoadingStateChanged(isLoading, history->canGoBack(), history->canGoForward());
 }
 
-void QCefView::announceDownload(QWebEngineDownloadRequest *request)
+void BrowserView::announceDownload(QWebEngineDownloadRequest *request)
 {
-    if (QCefDownloadItemInfo::takeOverResumed(request))
+    if (DownloadItem::takeOverResumed(request))
         return;
     if (request->page() != m_page)
         return;
-    onBeforeDownload(new QCefDownloadItemInfo(request, this));
+    onBeforeDownload(new DownloadItem(request, this));
 }
 
-void QCefView::forwardContextMenu(const QPoint &position)
+void BrowserView::forwardContextMenu(const QPoint &position)
 {
     const QPoint local = m_view->mapTo(this, position);
     QContextMenuEvent event(QContextMenuEvent::Mouse, local, mapToGlobal(local));

@@ -10,12 +10,12 @@ class QWebEngineNotification;
 class QWebEngineProfile;
 
 // Process-wide browser settings. The setters only record values; they take effect on the one shared profile
-// when the first QCefView is created, which is also when the browser engine starts, so nothing of the engine
+// when the first BrowserView is created, which is also when the browser engine starts, so nothing of the engine
 // runs before a view exists. Values set after that are ignored.
-class QCefSetting
+class BrowserSettings
 {
 public:
-    QCefSetting() = delete;
+    BrowserSettings() = delete;
 
     // The two paths are used only when what they name exists; otherwise Qt's installed files serve.
     static void setResourceDirectoryPath(const QString &path);
@@ -44,6 +44,6 @@ public:
     static void setNotificationPresenter(const NotificationPresenter &presenter);
 
 private:
-    friend class QCefView;
+    friend class BrowserView;
     static QWebEngineProfile *sharedProfile();
 };

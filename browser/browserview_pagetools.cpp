@@ -1,5 +1,5 @@
-// QCefView: the page tools of a desktop browser (reload, zoom, find, print, edit commands, full screen).
-#include "qcefview.h"
+// BrowserView: the page tools of a desktop browser (reload, zoom, find, print, edit commands, full screen).
+#include "browserview.h"
 
 #include "browserlog.h"
 #include "browserpage.h"
@@ -17,12 +17,12 @@
 
 #include <chrono>
 
-void QCefView::connectPageTools()
+void BrowserView::connectPageTools()
 {
     connect(m_page, &QWebEnginePage::findTextFinished, this, [this](const QWebEngineFindTextResult &result) {
         emit findFinished(result.activeMatch(), result.numberOfMatches());
     });
-    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, &QCefView::pdfSaved);
+    connect(m_page, &QWebEnginePage::pdfPrintingFinished, this, &BrowserView::pdfSaved);
     // The window around the view decides how a granted full screen fills the screen.
     m_page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     connect(m_page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
@@ -38,18 +38,18 @@ void QCefView::connectPageTools()
     m_view->installEventFilter(this);
 }
 
-bool QCefView::onFullScreenRequest(const QUrl &origin)
+bool BrowserView::onFullScreenRequest(const QUrl &origin)
 {
     Q_UNUSED(origin);
     return false;
 }
 
-void QCefView::addStrip(QWidget *strip)
+void BrowserView::addStrip(QWidget *strip)
 {
     static_cast<QBoxLayout *>(layout())->insertWidget(0, strip);
 }
 
-bool QCefView::eventFilter(QObject *watched, QEvent *event)
+bool BrowserView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
@@ -76,7 +76,7 @@ bool QCefView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void QCefView::reload()
+void BrowserView::reload()
 {
     // A first load that never committed left nothing to reload: the page is asked for again.
     if (m_page->url().isEmpty() && !m_requestedUrl.isEmpty()) {
@@ -86,42 +86,42 @@ void QCefView::reload()
     m_page->triggerAction(QWebEnginePage::Reload);
 }
 
-void QCefView::stopLoad()
+void BrowserView::stopLoad()
 {
     m_page->triggerAction(QWebEnginePage::Stop);
 }
 
-double QCefView::zoomFactor() const
+double BrowserView::zoomFactor() const
 {
     return m_page->zoomFactor();
 }
 
-void QCefView::setZoomFactor(double factor)
+void BrowserView::setZoomFactor(double factor)
 {
     m_page->setZoomFactor(factor);
 }
 
-void QCefView::findText(const QString &text, bool backward)
+void BrowserView::findText(const QString &text, bool backward)
 {
     m_page->findText(text, backward ? QWebEnginePage::FindBackward : QWebEnginePage::FindFlags());
 }
 
-void QCefView::printToPdf(const QPageLayout &layout, const std::function<void(const QByteArray &)> &done)
+void BrowserView::printToPdf(const QPageLayout &layout, const std::function<void(const QByteArray &)> &done)
 {
     m_page->printToPdf(done, layout);
 }
 
-void QCefView::printToPdf(const QString &filePath)
+void BrowserView::printToPdf(const QString &filePath)
 {
     m_page->printToPdf(filePath);
 }
 
-QString QCefView::title() const
+QString BrowserView::title() const
 {
     return m_page->title();
 }
 
-QAction *QCefView::editAction(EditAction action) const
+QAction *BrowserView::editAction(EditAction action) const
 {
     switch (action) {
     case EditAction::Cut:
@@ -136,25 +136,25 @@ QAction *QCefView::editAction(EditAction action) const
     return nullptr;
 }
 
-QUrl QCefView::contextLinkUrl() const
+QUrl BrowserView::contextLinkUrl() const
 {
     const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
     return request ? request->linkUrl() : QUrl();
 }
 
-QString QCefView::contextMisspelledWord() const
+QString BrowserView::contextMisspelledWord() const
 {
     const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
     return request ? request->misspelledWord() : QString();
 }
 
-QStringList QCefView::contextSpellingSuggestions() const
+QStringList BrowserView::contextSpellingSuggestions() const
 {
     const QWebEngineContextMenuRequest *request = m_view->lastContextMenuRequest();
     return request ? request->spellCheckerSuggestions() : QStringList();
 }
 
-void QCefView::replaceMisspelledWord(const QString &replacement)
+void BrowserView::replaceMisspelledWord(const QString &replacement)
 {
     m_page->replaceMisspelledWord(replacement);
 }

@@ -11,8 +11,8 @@
 #include <optional>
 
 class BrowserPage;
-class QCefDownloadItemInfo;
-class QCefEvent;
+class DownloadItem;
+class PageEvent;
 class QAction;
 class QPageLayout;
 class QWebEngineDownloadRequest;
@@ -29,7 +29,7 @@ class RequestGate;
 //
 // A right-click over the page reaches contextMenuEvent() of this widget (and, if ignored, its parents);
 // the page shows no menu of its own.
-class QCefView : public QWidget
+class BrowserView : public QWidget
 {
     Q_OBJECT
 
@@ -40,8 +40,8 @@ public:
     // Whether the pages get the page-side QCefClient bridge to the program.
     enum class Bridge { Installed, None };
 
-    explicit QCefView(QWidget *parent = nullptr, Bridge bridge = Bridge::Installed);
-    ~QCefView() override;
+    explicit BrowserView(QWidget *parent = nullptr, Bridge bridge = Bridge::Installed);
+    ~BrowserView() override;
 
     void navigateToUrl(const QString &url);
     // Runs code in the main frame of the current page, in the page's own script world. url names the
@@ -49,7 +49,7 @@ public:
     bool runJavascript(const QString &code, const QString &url);
     // Calls the listeners registered with QCefClient.addEventListener(name, ...) in the main frame and in
     // the frames of the same origin, after any script run before it.
-    bool broadcastEvent(const QString &name, const QCefEvent &event);
+    bool broadcastEvent(const QString &name, const PageEvent &event);
     // Sees every request of the page after the view's own checks, on the GUI thread (Qt WebEngine 6.4 asks
     // synchronously while the request waits). Not owned; nullptr removes it.
     void setRequestInterceptor(QWebEngineUrlRequestInterceptor *interceptor);
@@ -125,12 +125,12 @@ protected slots:
     // shows nothing until the page is loaded again. exitCode is the process's exit code or signal.
     virtual void onRenderProcessTerminated(int exitCode);
     // A "qcef://" link the user followed; such addresses are never loaded.
-    virtual void onQCefUrlRequest(const QString &url);
+    virtual void onClientLinkRequest(const QString &url);
     // A QCefClient.invokeMethod call: frameId 0 for the top frame, another number for each sub-frame.
     virtual void onInvokeMethodNotify(int browserId, int frameId, const QString &method, const QVariantList &arguments);
     // Called while Qt WebEngine waits for a decision: item->SetPath() accepts the download; without it the
     // download is cancelled. The item belongs to this view.
-    virtual void onBeforeDownload(QCefDownloadItemInfo *item);
+    virtual void onBeforeDownload(DownloadItem *item);
 
 protected:
     // Answers a page's request at once: true grants it to origin. By default everything is denied.

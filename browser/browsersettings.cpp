@@ -1,4 +1,4 @@
-#include "qcefsetting.h"
+#include "browsersettings.h"
 
 #include "browserlog.h"
 
@@ -100,7 +100,7 @@ QWebEngineProfile *makeProfileIn(const QString &folder, const QString &storage)
     const bool wasSet = qEnvironmentVariableIsSet(name.constData());
     const QByteArray before = qgetenv(name.constData());
     qputenv(name.constData(), QFile::encodeName(folder + QStringLiteral("/profileDefaults")));
-    auto *made = new QWebEngineProfile(QStringLiteral("QCefView"));
+    auto *made = new QWebEngineProfile(QStringLiteral("BrowserView"));
     if (wasSet)
         qputenv(name.constData(), before);
     else
@@ -120,53 +120,53 @@ void deleteProfile()
 
 } // namespace
 
-void QCefSetting::setResourceDirectoryPath(const QString &path)
+void BrowserSettings::setResourceDirectoryPath(const QString &path)
 {
     settings().resourceDirectoryPath = path;
 }
 
-void QCefSetting::setLocalesDirectoryPath(const QString &path)
+void BrowserSettings::setLocalesDirectoryPath(const QString &path)
 {
     settings().localesDirectoryPath = path;
 }
 
-void QCefSetting::setUserAgent(const QString &agent)
+void BrowserSettings::setUserAgent(const QString &agent)
 {
     settings().userAgent = agent;
 }
 
-void QCefSetting::setLocale(const QString &locale)
+void BrowserSettings::setLocale(const QString &locale)
 {
     settings().locale = locale;
 }
 
-void QCefSetting::setAcceptLanguageList(const QString &languages)
+void BrowserSettings::setAcceptLanguageList(const QString &languages)
 {
     settings().acceptLanguageList = languages;
 }
 
-void QCefSetting::setCachePath(const QString &path)
+void BrowserSettings::setCachePath(const QString &path)
 {
     settings().cachePath = path;
 }
 
-void QCefSetting::setStoragePath(const QString &path)
+void BrowserSettings::setStoragePath(const QString &path)
 {
     settings().storagePath = path;
 }
 
-void QCefSetting::setSpellCheck(const QString &folder, const QStringList &languages)
+void BrowserSettings::setSpellCheck(const QString &folder, const QStringList &languages)
 {
     settings().dictionariesFolder = folder;
     settings().spellCheckLanguages = languages;
 }
 
-void QCefSetting::startEngine()
+void BrowserSettings::startEngine()
 {
     sharedProfile();
 }
 
-QWebEngineProfile *QCefSetting::sharedProfile()
+QWebEngineProfile *BrowserSettings::sharedProfile()
 {
     if (profile)
         return profile;
@@ -193,11 +193,11 @@ QWebEngineProfile *QCefSetting::sharedProfile()
                                << qEnvironmentVariable("QTWEBENGINE_DICTIONARIES_PATH");
     }
     qCDebug(lcBrowserLayer) << "browser profile:" << (profile->isOffTheRecord() ? "in memory" : "persistent")
-                           << profile->persistentStoragePath();
+                            << profile->persistentStoragePath();
     return profile;
 }
 
-void QCefSetting::setNotificationPresenter(const NotificationPresenter &presenter)
+void BrowserSettings::setNotificationPresenter(const NotificationPresenter &presenter)
 {
     sharedProfile()->setNotificationPresenter(presenter ? presenter : [](std::unique_ptr<QWebEngineNotification>) {});
 }

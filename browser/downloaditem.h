@@ -6,16 +6,16 @@
 
 class QWebEngineDownloadRequest;
 
-// One download a page started, as QCefView::onBeforeDownload announces it. Keeps the last known values, so
+// One download a page started, as BrowserView::onBeforeDownload announces it. Keeps the last known values, so
 // it stays readable after Qt WebEngine has dropped a download that was never accepted; lives as long as the
 // view that announced it.
-class QCefDownloadItemInfo : public QObject
+class DownloadItem : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent = nullptr);
-    ~QCefDownloadItemInfo() override;
+    explicit DownloadItem(QWebEngineDownloadRequest *request, QObject *parent = nullptr);
+    ~DownloadItem() override;
 
     // Qt WebEngine announces a continued download again, as a new request under the same id: the item that
     // continued it takes the request over, into the same file. True for such a request, which is not a new

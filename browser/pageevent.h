@@ -3,12 +3,12 @@
 #include <QString>
 #include <QVariantMap>
 
-// A named event with properties that QCefView::broadcastEvent hands to page listeners; each property
+// A named event with properties that BrowserView::broadcastEvent hands to page listeners; each property
 // becomes a member of the object the listener receives.
-class QCefEvent
+class PageEvent
 {
 public:
-    QCefEvent(const QString &name = {});
+    PageEvent(const QString &name = {});
 
     void setEventName(const QString &name);
     void setIntProperty(const QString &name, int value);

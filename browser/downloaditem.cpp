@@ -1,4 +1,4 @@
-#include "qcefdownloaditeminfo.h"
+#include "downloaditem.h"
 
 #include "browserlog.h"
 
@@ -60,15 +60,15 @@ bool placeWrittenFile(const QString &written, const QString &target)
 }
 
 // The items whose downloads were continued, by download id.
-QHash<quint32, QPointer<QCefDownloadItemInfo>> &resumingItems()
+QHash<quint32, QPointer<DownloadItem>> &resumingItems()
 {
-    static QHash<quint32, QPointer<QCefDownloadItemInfo>> items;
+    static QHash<quint32, QPointer<DownloadItem>> items;
     return items;
 }
 
 } // namespace
 
-QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, QObject *parent)
+DownloadItem::DownloadItem(QWebEngineDownloadRequest *request, QObject *parent)
     : QObject(parent)
     , m_request(request)
     , m_url(request->url().toString())
@@ -78,7 +78,7 @@ QCefDownloadItemInfo::QCefDownloadItemInfo(QWebEngineDownloadRequest *request, Q
     follow(request);
 }
 
-void QCefDownloadItemInfo::follow(QWebEngineDownloadRequest *request)
+void DownloadItem::follow(QWebEngineDownloadRequest *request)
 {
     const auto changed = [this] {
         refresh();
@@ -91,12 +91,12 @@ void QCefDownloadItemInfo::follow(QWebEngineDownloadRequest *request)
     connect(request, &QWebEngineDownloadRequest::downloadFileNameChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::interruptReasonChanged, this, changed);
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, changed);
-    connect(request, &QObject::destroyed, this, &QCefDownloadItemInfo::requestGone);
+    connect(request, &QObject::destroyed, this, &DownloadItem::requestGone);
 }
 
-bool QCefDownloadItemInfo::takeOverResumed(QWebEngineDownloadRequest *request)
+bool DownloadItem::takeOverResumed(QWebEngineDownloadRequest *request)
 {
-    const QPointer<QCefDownloadItemInfo> item = resumingItems().value(request->id());
+    const QPointer<DownloadItem> item = resumingItems().value(request->id());
     if (!item)
         return false;
     if (item->m_request != request && item->m_request) {
@@ -112,7 +112,7 @@ bool QCefDownloadItemInfo::takeOverResumed(QWebEngineDownloadRequest *request)
     return true;
 }
 
-QCefDownloadItemInfo::~QCefDownloadItemInfo()
+DownloadItem::~DownloadItem()
 {
     if (m_request)
         resumingItems().remove(m_request->id());
@@ -124,12 +124,12 @@ QCefDownloadItemInfo::~QCefDownloadItemInfo()
     }
 }
 
-QString QCefDownloadItemInfo::GetPath() const
+QString DownloadItem::GetPath() const
 {
     return m_path;
 }
 
-void QCefDownloadItemInfo::SetPath(const QString &path)
+void DownloadItem::SetPath(const QString &path)
 {
     if (!m_request || path.isEmpty())
         return;
@@ -142,33 +142,33 @@ void QCefDownloadItemInfo::SetPath(const QString &path)
         m_request->accept();
 }
 
-QString QCefDownloadItemInfo::GetURL() const
+QString DownloadItem::GetURL() const
 {
     return m_url;
 }
 
-QString QCefDownloadItemInfo::GetSuggestedFileName() const
+QString DownloadItem::GetSuggestedFileName() const
 {
     return m_suggestedFileName;
 }
 
-bool QCefDownloadItemInfo::IsInProgress() const
+bool DownloadItem::IsInProgress() const
 {
     return m_state == 0;
 }
 
-void QCefDownloadItemInfo::Cancel()
+void DownloadItem::Cancel()
 {
     if (m_request)
         m_request->cancel();
 }
 
-bool QCefDownloadItemInfo::CanResume() const
+bool DownloadItem::CanResume() const
 {
     return m_state == 3 && !m_placementFailed && m_request && !m_request->isFinished();
 }
 
-void QCefDownloadItemInfo::Resume()
+void DownloadItem::Resume()
 {
     if (!CanResume())
         return;
@@ -176,7 +176,7 @@ void QCefDownloadItemInfo::Resume()
     m_request->resume();
 }
 
-void QCefDownloadItemInfo::Discard()
+void DownloadItem::Discard()
 {
     if (m_state != 3 || m_placementFailed || !m_request)
         return;
@@ -189,27 +189,27 @@ void QCefDownloadItemInfo::Discard()
         qCWarning(lcBrowserLayer).noquote() << "cannot remove the partial download" << partial;
 }
 
-qint64 QCefDownloadItemInfo::GetTotalBytes() const
+qint64 DownloadItem::GetTotalBytes() const
 {
     return m_totalBytes;
 }
 
-qint64 QCefDownloadItemInfo::GetReceivedBytes() const
+qint64 DownloadItem::GetReceivedBytes() const
 {
     return m_receivedBytes;
 }
 
-int QCefDownloadItemInfo::GetState() const
+int DownloadItem::GetState() const
 {
     return m_state;
 }
 
-int QCefDownloadItemInfo::GetInterruptReason() const
+int DownloadItem::GetInterruptReason() const
 {
     return m_interruptReason;
 }
 
-void QCefDownloadItemInfo::refresh()
+void DownloadItem::refresh()
 {
     const QString written = QDir(m_request->downloadDirectory()).filePath(m_request->downloadFileName());
     m_path = m_target.isEmpty() ? written : m_target;
@@ -237,7 +237,7 @@ void QCefDownloadItemInfo::refresh()
 }
 
 // Qt WebEngine deletes a download nobody accepted right after announcing it.
-void QCefDownloadItemInfo::requestGone()
+void DownloadItem::requestGone()
 {
     if (m_state != 0)
         return;
