@@ -8,6 +8,7 @@
 #include "trayhost.h"
 #include "xdo.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -750,6 +752,22 @@ void TestE2e::terminate()
     QCOMPARE(m_running->exitCode(), 0);
 }
 
+// The top left corner of the window's frame in the place file the program saves (QWidget::saveGeometry's data:
+// a magic number, two version numbers, then the frame as a QRect); nothing while there is none.
+static std::optional<QPoint> savedTopLeft(const QString &placeFile)
+{
+    const QByteArray geometry = QSettings(placeFile, QSettings::IniFormat).value(u"geometry"_s).toByteArray();
+    QDataStream in(geometry);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    in >> magic >> major >> minor >> frame;
+    if (in.status() != QDataStream::Ok || magic != 0x1D9D0CB)
+        return std::nullopt;
+    return frame.topLeft();
+}
+
 void TestE2e::stage17_terminationKeepsThePlace()
 {
     // What the day's last stages left queued would end the next sessions.
@@ -761,15 +779,13 @@ void TestE2e::stage17_terminationKeepsThePlace()
     m_running = m_client.start();
     WAIT_UNTIL(shows(mainTitle), startTimeout, u"no main window after a start"_s);
     const QPoint moved(93, 71);
-    const QFileInfo place(m_client.homeDir() + u"/.local/state/VerdoClientAcc/mainwindow.ini"_s);
-    const QDateTime placeBefore = place.exists() ? place.lastModified() : QDateTime();
+    const QString place = m_client.homeDir() + u"/.local/state/VerdoClientAcc/mainwindow.ini"_s;
     // Asked again while the window is still being put up.
     WAIT_UNTIL(Xdo::move(window(mainTitle), moved) && Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout,
                u"the window did not move: "_s + Xdo::lastError());
-    // The program has learnt of the move once it saves its place (a moment after the move settles); a signal
-    // that came before would end it with the place it had.
-    WAIT_UNTIL((QFileInfo(place.filePath()).exists() && QFileInfo(place.filePath()).lastModified() != placeBefore),
-               pageTimeout, u"the window's place was not saved after the move"_s);
+    // The program has learnt of the move once it saves the moved place (a moment after the move settles; a save
+    // of the place it was put up at may come first); a signal that came before would end it with that place.
+    WAIT_UNTIL(savedTopLeft(place) == moved, pageTimeout, u"the window's moved place was not saved"_s);
     terminate();
     if (QTest::currentTestFailed())
         return;
