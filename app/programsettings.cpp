@@ -13,12 +13,7 @@ const QString startInTrayKey = QStringLiteral("autostart/startInTray");
 } // namespace
 
 ProgramSettings::ProgramSettings()
-    : ProgramSettings(AppPaths::preferencesPath())
-{
-}
-
-ProgramSettings::ProgramSettings(const QString &filePath)
-    : m_filePath(filePath)
+    : m_filePath(AppPaths::preferencesPath())
 {
 }
 

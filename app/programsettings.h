@@ -9,7 +9,6 @@ class ProgramSettings
 {
 public:
     ProgramSettings();
-    explicit ProgramSettings(const QString &filePath);
 
     // Page notifications are counted but not shown on the desktop.
     bool doNotDisturb() const;
@@ -17,8 +16,6 @@ public:
     // Started by the desktop session's auto-start and signed in by itself, the main window stays in the tray.
     bool startInTray() const;
     void setStartInTray(bool on);
-
-    QString filePath() const { return m_filePath; }
 
 private:
     bool flag(const QString &key) const;

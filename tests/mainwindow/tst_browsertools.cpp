@@ -9,13 +9,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QFileDialog>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -315,6 +316,8 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath("page.pdf");
         const QString printedPdf = dir.filePath("printed.pdf");
+        QString printTarget = printedPdf;
+        QString failureTold;
         int previewPages = 0;
         bool ownLook = false;
         // The dialogs are modal: each is answered from the event loop it runs.
@@ -330,9 +333,12 @@ private slots:
                 ownLook = !preview->parentWidget() && preview->styleSheet().isEmpty();
                 // What the preview's print button does once its print dialog chose a PDF file.
                 preview->printer()->setOutputFormat(QPrinter::PdfFormat);
-                preview->printer()->setOutputFileName(printedPdf);
+                preview->printer()->setOutputFileName(printTarget);
                 QMetaObject::invokeMethod(const_cast<QPrintPreviewWidget *>(pages), "print");
                 preview->reject();
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                failureTold = box->text();
+                box->accept();
             } else if (auto *save = qobject_cast<QFileDialog *>(modal)) {
                 save->findChild<QLineEdit *>("fileNameEdit")->setText(pdf);
                 QMetaObject::invokeMethod(save, "accept");
@@ -346,6 +352,14 @@ private slots:
         QVERIFY(ownLook);
         // Printed into a PDF file from the preview, the page's text stays text as well.
         QVERIFY(isPdfWithText(printedPdf));
+        QVERIFY(failureTold.isEmpty());
+
+        // A print that cannot be written says so once the preview is gone.
+        printTarget = dir.filePath("no-such-folder/printed.pdf");
+        QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
+        press(s, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(failureTold, QString("无法打印此页面"));
+        QVERIFY(!QFile::exists(printTarget));
 
         LogCapture log;
         QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
