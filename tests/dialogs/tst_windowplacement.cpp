@@ -1,6 +1,7 @@
 #include "aboutdialog.h"
 #include "downloadmanagerwidget.h"
 #include "globaldata.h"
+#include "privatehome.h"
 #include "screenfit.h"
 #include "settingssecondverdialog.h"
 #include "verdomessagebox.h"
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(WindowMaker)
 class TestWindowPlacement : public QObject
 {
     Q_OBJECT
-    // A private home: GlobalData creates the documents folders.
-    QTemporaryDir m_home;
+    // GlobalData creates the documents folders.
+    PrivateHome m_home;
     // Run by windowsShowInsideTheScreenUnderAWindowManager on a display of its own.
     QProcess m_windowManager;
 
@@ -31,7 +31,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
         if (!qEnvironmentVariableIsSet("VERDO_TEST_WINDOW_MANAGER"))
             return;
         m_windowManager.start(qEnvironmentVariable("VERDO_TEST_WINDOW_MANAGER"), {});
