@@ -7,20 +7,22 @@
 #include "logging.h"
 #include "programlook.h"
 #include "programsettings.h"
-#include "sessionmodule.h"
 #include "sessionexit.h"
+#include "sessionmodule.h"
 #include "singleinstance.h"
 #include "stallmeter.h"
 #include "startup.h"
 #include "startuptrace.h"
 #include "startupwindow.h"
 #include "terminationsignals.h"
+#include "usertoken.h"
 
 #include <QApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 int main(int argc, char *argv[])
@@ -90,11 +92,12 @@ int main(int argc, char *argv[])
         if (stalls)
             qCDebug(lcStartup) << "login dialog: longest stall after its first" << StallMeter::windowGraceMs
                                << "ms:" << stalls->longestStallMs() << "ms";
-        if (!globalData.m_bIsLogin)
+        const std::optional<UserToken> token = login.signedInToken();
+        if (!token)
             return 0;
         globalData.m_bStartInTray = std::exchange(startInTray, false);
         StartupTrace::mark("signed in");
-        const int code = session.run();
+        const int code = session.run(*token);
         if (code == SessionExit::signedOut) {
             globalData.forgetSignIn();
         } else if (code == SessionExit::sessionEnded) {
@@ -104,6 +107,5 @@ int main(int argc, char *argv[])
         } else {
             return code;
         }
-        globalData.endSignIn();
     }
 }

@@ -128,13 +128,13 @@ void SessionModule::finishPreparing()
     m_prepared = true;
 }
 
-int SessionModule::run()
+int SessionModule::run(const UserToken &token)
 {
     if (!load())
         return 1;
     if (!m_prepared)
         finishPreparing();
-    using RunSession = int (*)(GlobalData *, QNetworkAccessManager *);
+    using RunSession = int (*)(GlobalData *, const UserToken &, QNetworkAccessManager *);
     const auto runSession = reinterpret_cast<RunSession>(m_library.resolve("verdoRunSession"));
     if (!runSession) {
         qCCritical(lcApp).noquote() << "cannot load the session module:" << m_library.errorString();
@@ -142,5 +142,5 @@ int SessionModule::run()
     }
     // A later login round prepares the engine for its window again.
     m_prepared = false;
-    return runSession(m_globalData, m_network);
+    return runSession(m_globalData, token, m_network);
 }

@@ -8,6 +8,7 @@ class GlobalData;
 class QNetworkAccessManager;
 class QOpenGLContext;
 class QThread;
+class UserToken;
 
 // The signed-in session lives in a module of its own (the main window, the service, the browser engine).
 // Loading it and starting the engine take a few hundred milliseconds of the GUI thread, so the program
@@ -23,9 +24,9 @@ public:
     // Loads the module and starts the engine, in steps with the event loop's turns between them: the
     // OpenGL context the engine shares is made on a thread of its own meanwhile, where the platform allows.
     void prepare();
-    // Runs the signed-in session to its end (finishing the preparation first, at once); returns the
-    // process's exit code.
-    int run();
+    // Runs the session that signing in with the token began to its end (finishing the preparation first, at
+    // once); returns the process's exit code.
+    int run(const UserToken &token);
 
 private:
     bool load();

@@ -38,14 +38,17 @@ StartUpWindow::StartUpWindow(GlobalData *globalData, QNetworkAccessManager *netw
     if (!m_pGlobalData->m_styleSheet.isEmpty())
         setStyleSheet(m_pGlobalData->m_styleSheet);
 
-    connect(&m_signIn, &SignInService::signedIn, this, &QDialog::close);
+    connect(&m_signIn, &SignInService::signedIn, this, [this](const UserToken &token) {
+        m_token = token;
+        close();
+    });
 
     m_warmUpTimer.setInterval(100 * 1000);
     connect(&m_warmUpTimer, &QTimer::timeout, &m_signIn, &SignInService::warmUp);
     connect(&m_signIn, &SignInService::signedIn, &m_warmUpTimer, &QTimer::stop);
 
     const GlobalData &data = *m_pGlobalData;
-    const bool remembered = data.m_bSettingsLoaded && data.m_bRememberPwd && data.m_bAutoLogin;
+    const bool remembered = data.settingsLoaded() && data.m_bRememberPwd && data.m_bAutoLogin;
     if (data.m_bSessionEnded || data.m_bSignedOut || remembered)
         on_btnPwdMode_clicked();
     else

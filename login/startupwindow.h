@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QTimer>
 
+#include <optional>
+
 class GlobalData;
 class QNetworkAccessManager;
 class MicroMsgLoginWidget;
@@ -17,8 +19,8 @@ class StartUpWindow;
 }
 
 // The frameless login dialog: a promotional panel, three sign-in modes and the page of the chosen mode, over
-// one sign-in service that all pages share. It closes once the service has signed in; the caller reads
-// GlobalData::m_bIsLogin.
+// one sign-in service that all pages share. It closes once the service has signed in; the caller takes the
+// token from signedInToken().
 class StartUpWindow final : public QDialog
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ public:
 
     void setLoginPage(QWidget *page);
     SignInService &signInService() { return m_signIn; }
+    // The token the sign-in brought; none while the user has not signed in (or closed the dialog).
+    const std::optional<UserToken> &signedInToken() const { return m_token; }
 
 private slots:
     void on_btnMin_clicked();
@@ -53,6 +57,7 @@ private:
 
     GlobalData *m_pGlobalData;
     SignInService m_signIn;
+    std::optional<UserToken> m_token;
     QTimer m_warmUpTimer;
     Ui::StartUpWindow *ui;
     WindowDrag m_drag;

@@ -1,18 +1,18 @@
 #include "accountsetselector.h"
 
-#include "globaldata.h"
 #include "logging.h"
+#include "sessionstate.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
 
-AccountSetSelector::AccountSetSelector(QComboBox *sets, QLabel *period, GlobalData *globalData)
+AccountSetSelector::AccountSetSelector(QComboBox *sets, QLabel *period, const SessionState &session)
     : QObject(sets)
     , m_sets(sets)
     , m_period(period)
-    , m_data(globalData)
+    , m_session(session)
 {
     sets->setItemDelegate(new QStyledItemDelegate(sets));
     sets->setCurrentIndex(-1);
@@ -25,11 +25,11 @@ AccountSetSelector::AccountSetSelector(QComboBox *sets, QLabel *period, GlobalDa
 
 void AccountSetSelector::fill()
 {
-    AccountSetList &list = m_data->m_accountSets;
-    if (!isEncryptedIdPresent(m_data->m_encryptedSetId)) {
+    const AccountSetList &list = m_session.accountSets;
+    if (!isEncryptedIdPresent(m_session.encryptedSetId)) {
         emit noCurrentSet();
         m_sets->clear();
-        list.sets.append({0, QStringLiteral("当前没有账套"), 0});
+        // The placeholder is the selector's own entry, id 0: choosing it asks for the page that makes a set.
         m_sets->addItem(QStringLiteral("当前没有账套"), 0);
         m_sets->setCurrentIndex(0);
         return;
@@ -61,7 +61,7 @@ void AccountSetSelector::fill()
     m_sets->setCurrentIndex(selected);
     if (m_firstFill) {
         m_firstFill = false;
-        m_data->m_switchingSetId = list.currentId;
+        m_switchingSetId = list.currentId;
         emit switchRequested(list.currentId);
     }
 }
@@ -75,10 +75,10 @@ void AccountSetSelector::chosen(int index)
         emit defaultPageRequested();
         return;
     }
-    qCDebug(lcMainWindow) << "account set chosen:" << id << "current:" << m_data->m_accountSets.currentId;
-    if (m_data->m_switchingSetId != 0 && id == m_data->m_accountSets.currentId)
+    qCDebug(lcMainWindow) << "account set chosen:" << id << "current:" << m_session.accountSets.currentId;
+    if (m_switchingSetId != 0 && id == m_session.accountSets.currentId)
         return;
-    m_data->m_switchingSetId = id;
+    m_switchingSetId = id;
     m_firstFill = false;
     m_sets->setEnabled(false);
     emit switchRequested(id);
@@ -92,7 +92,7 @@ void AccountSetSelector::switchDone()
 void AccountSetSelector::switchFailed()
 {
     // The server still has the set it had: show that one, and let the user choose again.
-    const int index = m_sets->findData(m_data->m_accountSets.currentId);
+    const int index = m_sets->findData(m_session.accountSets.currentId);
     if (index >= 0) {
         const QSignalBlocker quiet(m_sets);
         m_sets->setCurrentIndex(index);

@@ -5,9 +5,9 @@
 #include <QObject>
 #include <QTimer>
 
-class GlobalData;
 class QComboBox;
 class QLabel;
+struct SessionState;
 
 // The account-set selector in the title strip and the period beside it: the list from the server, the switch
 // to the set the user picks, and asking for the list again while the server has no current set.
@@ -16,9 +16,9 @@ class AccountSetSelector final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AccountSetSelector)
 public:
-    AccountSetSelector(QComboBox *sets, QLabel *period, GlobalData *globalData);
+    AccountSetSelector(QComboBox *sets, QLabel *period, const SessionState &session);
 
-    // Shows the list the service has read into GlobalData.
+    // Shows the list the service has read into the session's state.
     void fill();
     // The switch went through, or failed with the server keeping the set it had; either way the user may
     // choose again.
@@ -41,8 +41,10 @@ private:
 
     QComboBox *m_sets;
     QLabel *m_period;
-    GlobalData *m_data;
+    const SessionState &m_session;
     bool m_firstFill = true;
+    // The set the last switch from here asked for; 0 until the first.
+    int m_switchingSetId = 0;
     Backoff m_listRetry = RetryPolicies::current().sessionData;
     QTimer m_listRetryTimer;
 };

@@ -17,6 +17,7 @@
 #include "picturetips.h"
 #include "savedplacement.h"
 #include "sessionmenus.h"
+#include "sessionstate.h"
 #include "titlestrip.h"
 #include "useragents.h"
 #include "verdoservice.h"
@@ -60,10 +61,11 @@ void MainWindow::prepareBrowser(const GlobalData &globalData)
     BrowserSettings::startEngine();
 }
 
-MainWindow::MainWindow(GlobalData *globalData, QWidget *parent)
+MainWindow::MainWindow(GlobalData *globalData, const SessionState &session, QWidget *parent)
     : QDialog(parent)
     , ui(new Ui::MainWindow)
     , m_data(globalData)
+    , m_session(session)
     , m_siteHosts(SiteHosts::fromEndpoints())
     , m_mainDomainUrl(getEndpointUrl(QStringLiteral("Acc.mainDomainUrl")))
 {
@@ -99,12 +101,12 @@ MainWindow::~MainWindow()
 void MainWindow::createWebView()
 {
     m_view = new VerdoWebView(*m_data, m_siteHosts, this);
-    m_interceptor = new VerdoWebRequestInterceptor(m_data, m_siteHosts, m_view->redirectGuard());
+    m_interceptor = new VerdoWebRequestInterceptor(m_session, m_siteHosts, m_view->redirectGuard());
     m_view->setRequestInterceptor(m_interceptor);
     fitViewTo(size());
     ui->webContain->addWidget(m_view);
 
-    m_navigation = new PageNavigation(m_view, m_data, m_siteHosts, m_mainDomainUrl);
+    m_navigation = new PageNavigation(m_view, m_session, m_siteHosts, m_mainDomainUrl);
     m_bridge = new JsContext(m_navigation, m_view);
     m_view->setBridge(m_bridge);
     connect(m_view, &VerdoWebView::outsidePageRequested, m_navigation, &PageNavigation::openOutside);
@@ -127,7 +129,7 @@ void MainWindow::createParts()
     connect(m_leftMenu, &LeftMenu::pageRequested, m_navigation, &PageNavigation::openTab);
     connect(m_leftMenu, &LeftMenu::windowRequested, m_navigation, &PageNavigation::handOff);
 
-    m_accountSets = new AccountSetSelector(ui->comboBox, ui->labelPeriod, m_data);
+    m_accountSets = new AccountSetSelector(ui->comboBox, ui->labelPeriod, m_session);
     connect(m_accountSets, &AccountSetSelector::noCurrentSet, m_leftMenu, &LeftMenu::hide);
     connect(m_accountSets, &AccountSetSelector::defaultPageRequested, m_navigation, &PageNavigation::loadDefaultPage);
 
@@ -171,7 +173,7 @@ void MainWindow::attachService(VerdoService *service)
     // The first list names the server's current set with its encrypted id: that set's page and menu go out at
     // once, beside the switch to the same set, instead of after it.
     connect(m_accountSets, &AccountSetSelector::firstSetNamed, this, [this, service] {
-        m_shownBeforeSwitch = m_data->m_encryptedSetId;
+        m_shownBeforeSwitch = m_session.encryptedSetId;
         m_navigation->loadDefaultPage();
         service->requestMenu();
     });
@@ -267,7 +269,7 @@ void MainWindow::showDownloads()
 
 void MainWindow::showUserInfo()
 {
-    m_menus->showUser();
+    m_menus->showUser(m_session.userInfo);
 }
 
 void MainWindow::fillAccountSetCombo()
@@ -277,7 +279,7 @@ void MainWindow::fillAccountSetCombo()
 
 void MainWindow::buildLeftMenu()
 {
-    m_leftMenu->build(m_data->m_menuRoot);
+    m_leftMenu->build(m_session.menuRoot);
     m_accountSets->setEnabled(true);
 }
 
@@ -285,7 +287,7 @@ void MainWindow::refreshAfterAccountSwitch()
 {
     m_accountSets->switchDone();
     // The switch that follows the first list needs nothing more, unless the server named another id.
-    if (std::exchange(m_shownBeforeSwitch, std::nullopt) != m_data->m_encryptedSetId) {
+    if (std::exchange(m_shownBeforeSwitch, std::nullopt) != m_session.encryptedSetId) {
         m_navigation->loadDefaultPage();
         m_service->requestMenu();
     }

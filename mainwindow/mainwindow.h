@@ -17,6 +17,7 @@ class LeftMenu;
 class PageNavigation;
 class PictureTips;
 class SessionMenus;
+struct SessionState;
 class TitleStrip;
 class VerdoService;
 class VerdoWebView;
@@ -32,13 +33,14 @@ class MainWindow;
 // around it. Each concern is a part of its own, which the window builds from its form and wires: the title
 // strip, the left menu, the account-set selector, the picture tips, the tray, the page tools, the connecting
 // notice, the user's menus, the page navigation and the window's saved placement. What the session service
-// reports goes to the parts.
+// reports goes to the parts; they read the session's state, which the service holds and alone changes.
 class MainWindow final : public QDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MainWindow)
 public:
-    explicit MainWindow(GlobalData *globalData, QWidget *parent = nullptr);
+    // The settings are the program's; the session's state is its service's and outlives the window.
+    MainWindow(GlobalData *globalData, const SessionState &session, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // Starts the browser engine for the window to come, with the window's browser settings, so that a
@@ -99,6 +101,7 @@ private:
 
     Ui::MainWindow *ui;
     GlobalData *m_data;
+    const SessionState &m_session;
     SiteHosts m_siteHosts;
     QString m_mainDomainUrl;
     Timings m_timings;

@@ -1,10 +1,10 @@
 #include "pagenavigation.h"
 
 #include "endpoints.h"
-#include "globaldata.h"
 #include "logging.h"
 #include "pagescript.h"
 #include "secretmask.h"
+#include "sessionstate.h"
 #include "verdowebview.h"
 
 #include <QDesktopServices>
@@ -12,11 +12,11 @@
 
 #include <chrono>
 
-PageNavigation::PageNavigation(VerdoWebView *view, GlobalData *globalData, const SiteHosts &hosts,
+PageNavigation::PageNavigation(VerdoWebView *view, const SessionState &session, const SiteHosts &hosts,
                                const QString &mainDomainUrl)
     : QObject(view)
     , m_view(view)
-    , m_data(globalData)
+    , m_session(session)
     , m_hosts(hosts)
     , m_mainDomainUrl(mainDomainUrl)
 {
@@ -24,12 +24,12 @@ PageNavigation::PageNavigation(VerdoWebView *view, GlobalData *globalData, const
 
 QString PageNavigation::queryEncryptedSetId() const
 {
-    return SiteRules::queryEncryptedSetId(m_data->m_encryptedSetId);
+    return SiteRules::queryEncryptedSetId(m_session.encryptedSetId);
 }
 
 void PageNavigation::loadDefaultPage()
 {
-    const bool hasSet = isEncryptedIdPresent(m_data->m_encryptedSetId);
+    const bool hasSet = isEncryptedIdPresent(m_session.encryptedSetId);
     m_view->navigateToUrl(m_mainDomainUrl
                           + (hasSet ? QStringLiteral("/App/ClientDefault.aspx")
                                     : QStringLiteral("/Settings/AccountSets1.aspx")));
@@ -51,7 +51,7 @@ void PageNavigation::openTab(const VDMenuItem &item)
         openOutside(outside);
         return;
     }
-    if (!isEncryptedIdPresent(m_data->m_encryptedSetId)) {
+    if (!isEncryptedIdPresent(m_session.encryptedSetId)) {
         runPageFunction(QStringLiteral("global_AppMessage"),
                         {QStringLiteral("提示"), QStringLiteral("请创建账套后使用此功能哦~")}, QString());
         return;
@@ -70,7 +70,7 @@ void PageNavigation::closeTab(const QString &title, const QString &url)
 void PageNavigation::openWindow(const QString &url)
 {
     // Pages of the web application's own menu open as tabs inside the client.
-    if (const MenuNode *page = SiteRules::findMenuPage(m_data->m_menuRoot, url, m_mainDomainUrl)) {
+    if (const MenuNode *page = SiteRules::findMenuPage(m_session.menuRoot, url, m_mainDomainUrl)) {
         static const QRegularExpression appasid(QStringLiteral("appasid=.*?(&|#|$)"),
                                                 QRegularExpression::CaseInsensitiveOption);
         VDMenuItem item;
@@ -81,21 +81,21 @@ void PageNavigation::openWindow(const QString &url)
     }
     // The token goes only to the service's and the maker's own sites, the account-set id only to the service.
     const QString address =
-        SiteRules::openWindowAddress(m_hosts, url, m_data->m_userToken.m_accessToken, queryEncryptedSetId());
+        SiteRules::openWindowAddress(m_hosts, url, m_session.token.m_accessToken, queryEncryptedSetId());
     qCDebug(lcMainWindow).noquote() << "openWindow url:" << SecretMask::url(address);
     openOutside(address);
 }
 
 void PageNavigation::handOff(const QString &url)
 {
-    openWindow(SiteRules::handOffAddress(m_hosts, url, m_data->m_userToken.m_accessToken));
+    openWindow(SiteRules::handOffAddress(m_hosts, url, m_session.token.m_accessToken));
 }
 
 void PageNavigation::openToolSite(const QString &siteKey)
 {
-    QDesktopServices::openUrl(QUrl(
-        SiteRules::handOffAddress(m_hosts, getEndpointUrl(siteKey), m_data->m_userToken.m_accessToken),
-        QUrl::TolerantMode));
+    QDesktopServices::openUrl(
+        QUrl(SiteRules::handOffAddress(m_hosts, getEndpointUrl(siteKey), m_session.token.m_accessToken),
+             QUrl::TolerantMode));
 }
 
 void PageNavigation::openOutside(const QString &url)

@@ -5,8 +5,8 @@
 
 #include <QObject>
 
-class GlobalData;
 class VerdoWebView;
+struct SessionState;
 
 // Where the window's pages go: the start page, the web application's tabs, and the addresses that leave the
 // client for the desktop's browser (with the token only where it may go, and not too often).
@@ -15,7 +15,8 @@ class PageNavigation final : public QObject
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PageNavigation)
 public:
-    PageNavigation(VerdoWebView *view, GlobalData *globalData, const SiteHosts &hosts, const QString &mainDomainUrl);
+    PageNavigation(VerdoWebView *view, const SessionState &session, const SiteHosts &hosts,
+                   const QString &mainDomainUrl);
 
     QString queryEncryptedSetId() const;
     // The account set's home page, or the page for making a set when the user has none.
@@ -37,7 +38,7 @@ private:
     void runPageFunction(const QString &function, const QStringList &arguments, const QString &scriptUrl);
 
     VerdoWebView *m_view;
-    GlobalData *m_data;
+    const SessionState &m_session;
     const SiteHosts &m_hosts;
     QString m_mainDomainUrl;
     Pace m_handOffPace{1000};

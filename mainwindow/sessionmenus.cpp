@@ -32,10 +32,10 @@ SessionMenus::SessionMenus(QWidget *window, const Widgets &widgets, GlobalData *
     });
 }
 
-void SessionMenus::showUser()
+void SessionMenus::showUser(const UserInfo &user)
 {
-    m_widgets.userName->setText(m_data->m_userInfo.NikeName);
-    const QString head = m_data->m_userInfo.ExtraData.value(QStringLiteral("HeadImg"));
+    m_widgets.userName->setText(user.NikeName);
+    const QString head = user.ExtraData.value(QStringLiteral("HeadImg"));
     if (head.isEmpty())
         return;
     QPixmap picture;

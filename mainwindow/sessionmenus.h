@@ -24,8 +24,8 @@ public:
     };
     SessionMenus(QWidget *window, const Widgets &widgets, GlobalData *globalData, const QString &mainDomainUrl);
 
-    // Shows the user details the service has read into GlobalData.
-    void showUser();
+    // Shows the user details the service has read.
+    void showUser(const UserInfo &user);
 
 signals:
     void pageRequested(const VDMenuItem &item);

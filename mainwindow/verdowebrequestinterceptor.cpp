@@ -1,16 +1,16 @@
 #include "verdowebrequestinterceptor.h"
 
 #include "bearerkinds.h"
-#include "globaldata.h"
 #include "logging.h"
 #include "redirectguard.h"
+#include "sessionstate.h"
 
 #include <QWebEngineUrlRequestInfo>
 
-VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(GlobalData *globalData, const SiteHosts &hosts,
+VerdoWebRequestInterceptor::VerdoWebRequestInterceptor(const SessionState &session, const SiteHosts &hosts,
                                                        RedirectGuard &redirects, QObject *parent)
     : QWebEngineUrlRequestInterceptor(parent)
-    , globalData(globalData)
+    , m_session(session)
     , m_hosts(hosts)
     , m_redirects(redirects)
 {
@@ -60,15 +60,14 @@ void VerdoWebRequestInterceptor::interceptRequest(QWebEngineUrlRequestInfo &info
                            && SiteRules::qualifies(m_hosts, url, info.firstPartyUrl(), info.initiator(), mainFrame);
     // Set, not added: a value the request already carries under that name is replaced.
     if (qualified)
-        info.setHttpHeader("Authorization", QStringLiteral("Bearer %1").arg(globalData->m_userToken.m_accessToken).toUtf8());
+        info.setHttpHeader("Authorization", QStringLiteral("Bearer %1").arg(m_session.token.m_accessToken).toUtf8());
     const bool navigation = mainFrame || info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
     if (navigation)
         m_redirects.legSent(url, mainFrame, qualified);
     // Rewrites go through a redirect, which would lose a request body: only body-less requests get them.
     if (info.requestMethod() != "GET")
         return;
-    const QUrl target =
-        SiteRules::rewritten(url, qualified, SiteRules::queryEncryptedSetId(globalData->m_encryptedSetId));
+    const QUrl target = SiteRules::rewritten(url, qualified, SiteRules::queryEncryptedSetId(m_session.encryptedSetId));
     if (!target.isEmpty()) {
         qCDebug(lcBrowser).noquote() << "onChangeUrl:" << target.path(QUrl::FullyDecoded);
         info.redirect(target);

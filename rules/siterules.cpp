@@ -1,7 +1,6 @@
 #include "siterules.h"
 
 #include "endpoints.h"
-#include "globaldata.h"
 #include "logging.h"
 #include "secretmask.h"
 #include "sessiondata.h"

@@ -313,24 +313,26 @@ void SignInService::replyFinished(QNetworkReply *reply)
     (this->*row.read)(result);
 }
 
-void SignInService::finishSignIn(Step step, const ReplyValue &reply, const QString &refused)
+bool SignInService::finishSignIn(Step step, const ReplyValue &reply, const QString &refused)
 {
     if (const QString failure = SignIn::tokenReplyFailureText(reply); !failure.isEmpty()) {
         fail(step, failure);
-        return;
+        return false;
     }
-    if (reply.status != 200 || !reply.object || !applyTokenReply(*reply.object, m_data)) {
+    UserToken token;
+    if (reply.status != 200 || !reply.object || !applyTokenReply(*reply.object, token)) {
         fail(step, refused);
-        return;
+        return false;
     }
+    m_signedIn = true;
     qCInfo(lcLogin) << "signed in by" << rowOf(step).name;
-    emit signedIn();
+    emit signedIn(token);
+    return true;
 }
 
 void SignInService::readPasswordGrant(const ReplyValue &reply)
 {
-    finishSignIn(Step::PasswordGrant, reply, QStringLiteral("登录失败，请检查用户名密码"));
-    if (!m_data.m_bIsLogin)
+    if (!finishSignIn(Step::PasswordGrant, reply, QStringLiteral("登录失败，请检查用户名密码")))
         return;
     m_data.m_userName = m_userName.trimmed();
     // Exactly what was sent: a trimmed copy would fail every automatic sign-in after this one.
@@ -451,7 +453,7 @@ void SignInService::timerEvent(QTimerEvent *event)
 void SignInService::restartPolling()
 {
     stopPolling();
-    if (m_codeLive && !m_data.m_bIsLogin)
+    if (m_codeLive && !m_signedIn)
         m_pollTimerId = startTimer(m_pollIntervalMs, Qt::CoarseTimer);
 }
 

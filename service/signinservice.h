@@ -2,6 +2,7 @@
 
 #include "backoff.h"
 #include "requestsender.h"
+#include "usertoken.h"
 
 #include <QDeadlineTimer>
 #include <QObject>
@@ -15,9 +16,9 @@ struct ReplyValue;
 
 // Signing in, three ways: the password grant; an SMS code, the sign-in with it and the exchange of the code it
 // brings; a QR code to scan with the messaging app (its scene, its picture, the scan check that polls until the
-// code is confirmed, and the exchange of that code). Every way ends in the session's token in GlobalData. No
-// widgets: the login dialog's pages show what its signals say. Each kind of request is one row of a table
-// (signinservice.cpp) that says how it is sent and how its reply is read.
+// code is confirmed, and the exchange of that code). Every way ends in the session's token, handed over by
+// signedIn(). No widgets: the login dialog's pages show what its signals say. Each kind of request is one row of a
+// table (signinservice.cpp) that says how it is sent and how its reply is read.
 class SignInService final : public QObject
 {
     Q_OBJECT
@@ -68,8 +69,8 @@ public:
     void setCodeLifetime(int milliseconds) { m_codeLifetimeMs = milliseconds; }
 
 signals:
-    // The session's token is in GlobalData.
-    void signedIn();
+    // Signed in: the token the session starts with.
+    void signedIn(const UserToken &token);
     // The step failed, and why in words for the user; empty when there is nothing more to say than that it
     // failed (a QR code that is gone). A failed QR step other than the scan check leaves no code to scan.
     void failed(SignInService::Step step, const QString &text);
@@ -94,7 +95,8 @@ private:
     void fail(Step step, const QString &text);
     bool isStale(Step step, const QNetworkReply *reply) const;
     void exchangeSmsCode(const QString &authCode);
-    void finishSignIn(Step step, const ReplyValue &reply, const QString &refused);
+    // True when the reply signed the user in.
+    bool finishSignIn(Step step, const ReplyValue &reply, const QString &refused);
     void restartPolling();
     void stopPolling();
     // The readers of the table.
@@ -121,6 +123,7 @@ private:
     QString m_sceneId;
     // A QR code is on show and may be scanned.
     bool m_codeLive = false;
+    bool m_signedIn = false;
     QDeadlineTimer m_codeEnd;
     int m_scanFailures = 0;
     int m_pollTimerId = 0;

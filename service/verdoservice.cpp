@@ -2,7 +2,6 @@
 
 #include "endpoints.h"
 #include "formrequest.h"
-#include "globaldata.h"
 #include "logging.h"
 #include "replyvalue.h"
 #include "requesttable.h"
@@ -62,7 +61,7 @@ constexpr VerdoService::Request VerdoService::requests[] = {
      .method = Method::Get, .carries = Carries::AccessToken,
      .fields = [](const VerdoService &service) {
          // The menu of the current account set, once the service has named one.
-         const QString &id = service.globalData->m_encryptedSetId;
+         const QString &id = service.m_state.encryptedSetId;
          return isEncryptedIdPresent(id) ? FormFields{{QStringLiteral("appasid"), id}} : FormFields();
      },
      .read = &VerdoService::readMenu, .retry = Retry::SessionData},
@@ -92,7 +91,7 @@ constexpr VerdoService::Request VerdoService::requests[] = {
      .method = Method::Post, .carries = Carries::RefreshToken,
      .fields = [](const VerdoService &service) {
          return TokenForm{.grantType = QStringLiteral("refresh_token"),
-                          .grant = {{QStringLiteral("refresh_token"), service.globalData->m_userToken.m_refreshToken}},
+                          .grant = {{QStringLiteral("refresh_token"), service.m_state.token.m_refreshToken}},
                           .withClientSecret = false}
              .fields();
      },
@@ -135,15 +134,14 @@ static QString plainQuery(const FormFields &fields)
     return pairs.join(u'&');
 }
 
-VerdoService::VerdoService(GlobalData *globalData, QNetworkAccessManager *network, QObject *parent)
+VerdoService::VerdoService(SessionState state, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_policies(RetryPolicies::current())
     , pendingReplies(this, &VerdoService::RequestFinished, network)
-    , globalData(globalData)
+    , m_state(std::move(state))
     , m_refreshRetry(m_policies.tokenRefresh)
 {
-    m_goodRefreshIntervalMs =
-        nextRefreshInterval(globalData->m_userToken.m_expiresIn, 0, m_policies.refreshFloorMs);
+    m_goodRefreshIntervalMs = nextRefreshInterval(m_state.token.m_expiresIn, 0, m_policies.refreshFloorMs);
     refreshIntervalMs = m_goodRefreshIntervalMs;
     m_tokenEndTimer.setSingleShot(true);
     m_tokenEndTimer.setTimerType(Qt::PreciseTimer);
@@ -255,7 +253,7 @@ void VerdoService::startRefreshTimer()
         killTimer(refreshTimerId);
     refreshTimerId = 0;
     // Without a refresh token there is nothing to refresh: the session lasts as long as its access token.
-    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+    if (m_state.token.m_refreshToken.isEmpty()) {
         qCInfo(lcService) << "no refresh token: the session ends with its access token";
         return;
     }
@@ -279,7 +277,7 @@ void VerdoService::sendRefresh()
 
 void VerdoService::refreshAfterRefusal()
 {
-    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+    if (m_state.token.m_refreshToken.isEmpty()) {
         endSession("the server refused the access token and there is no refresh token");
         return;
     }
@@ -291,7 +289,7 @@ void VerdoService::refreshAfterRefusal()
 
 void VerdoService::armTokenEnd()
 {
-    const QDeadlineTimer end = globalData->m_userToken.m_accessTokenEnd;
+    const QDeadlineTimer end = m_state.token.m_accessTokenEnd;
     if (end.isForever()) {
         m_tokenEndTimer.stop();
         return;
@@ -302,11 +300,11 @@ void VerdoService::armTokenEnd()
 void VerdoService::tokenEnded()
 {
     // A coarse timer may fire a little early.
-    if (!globalData->m_userToken.m_accessTokenEnd.hasExpired()) {
+    if (!m_state.token.m_accessTokenEnd.hasExpired()) {
         armTokenEnd();
         return;
     }
-    if (globalData->m_userToken.m_refreshToken.isEmpty()) {
+    if (m_state.token.m_refreshToken.isEmpty()) {
         endSession("the access token ran out and there is no refresh token to renew it");
         return;
     }
@@ -341,7 +339,7 @@ bool VerdoService::send(ServiceRequestKind kind)
     const QString address = base + encodedPath(row.path);
     QNetworkRequest outgoing = row.carries == Carries::Nothing
                                    ? buildFormRequest(address, {})
-                                   : buildFormRequest(address, serviceHeaders(), globalData->m_userToken.m_accessToken);
+                                   : buildFormRequest(address, serviceHeaders(), m_state.token.m_accessToken);
     if (row.carries == Carries::RefreshToken && !isSecureOrLoopback(outgoing.url())) {
         // The refresh token never crosses a network in the clear, whatever the endpoint tables say.
         endSession("the token endpoint is not served over https");
@@ -502,7 +500,7 @@ void VerdoService::refreshFailed(const ReplyValue &reply)
         reply.status == 400 && reply.object && reply.object->value(u"error").toString() == u"invalid_grant";
     if (refused) {
         // Counted per refresh token: other failures in between (a 503, a time-out) do not make it good again.
-        const QString &token = globalData->m_userToken.m_refreshToken;
+        const QString &token = m_state.token.m_refreshToken;
         m_refusedRefreshes = token == m_refusedRefreshToken ? m_refusedRefreshes + 1 : 1;
         m_refusedRefreshToken = token;
         qCWarning(lcService) << "refresh token refused" << m_refusedRefreshes << "time(s); after"
@@ -526,7 +524,7 @@ bool VerdoService::readUserInfo(const ReplyValue &reply)
     if (!read.understood)
         return false;
     if (read.value)
-        globalData->m_userInfo = *read.value;
+        m_state.userInfo = *read.value;
     emit userInfoChanged();
     return true;
 }
@@ -537,8 +535,8 @@ bool VerdoService::readAccountSets(const ReplyValue &reply)
     if (!read.understood)
         return false;
     if (read.value) {
-        globalData->m_accountSets = *read.value;
-        globalData->m_encryptedSetId = read.value->currentEncryptedId;
+        m_state.accountSets = *read.value;
+        m_state.encryptedSetId = read.value->currentEncryptedId;
     }
     emit accountSetsChanged();
     return true;
@@ -555,7 +553,7 @@ bool VerdoService::readMenu(const ReplyValue &reply)
         return false;
     menuBusy = true;
     if (read.value)
-        globalData->m_menuRoot = *read.value;
+        m_state.menuRoot = *read.value;
     emit menuChanged();
     menuBusy = false;
     return true;
@@ -567,7 +565,7 @@ bool VerdoService::readAccountSwitch(const ReplyValue &reply)
     if (read.outcome == SessionReaders::SwitchOutcome::NotJson)
         return false;
     if (read.encryptedId)
-        globalData->m_encryptedSetId = *read.encryptedId;
+        m_state.encryptedSetId = *read.encryptedId;
     if (read.outcome == SessionReaders::SwitchOutcome::NotObject)
         requestAccountSetList();
     emit accountSwitched();
@@ -579,7 +577,7 @@ bool VerdoService::readAccountSetInit(const ReplyValue &reply)
     const std::optional<QString> encryptedId = SessionReaders::readInitUserAccountSet(reply.body);
     if (!encryptedId)
         return false;
-    globalData->m_encryptedSetId = *encryptedId;
+    m_state.encryptedSetId = *encryptedId;
     return true;
 }
 
@@ -587,13 +585,13 @@ bool VerdoService::readToken(const ReplyValue &reply)
 {
     // Anything but a token reply with an access token (not JSON, an error object, an empty token) is a failed
     // refresh, tried again like one that failed on the way.
-    if (!reply.object || !applyTokenReply(*reply.object, *globalData))
+    if (!reply.object || !applyTokenReply(*reply.object, m_state.token))
         return false;
     m_refreshInFlight = false;
     m_refusedRefreshes = 0;
     m_refusedRefreshToken.clear();
     m_goodRefreshIntervalMs =
-        nextRefreshInterval(globalData->m_userToken.m_expiresIn, m_goodRefreshIntervalMs, m_policies.refreshFloorMs);
+        nextRefreshInterval(m_state.token.m_expiresIn, m_goodRefreshIntervalMs, m_policies.refreshFloorMs);
     refreshIntervalMs = m_goodRefreshIntervalMs;
     startRefreshTimer();
     armTokenEnd();

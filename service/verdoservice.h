@@ -2,6 +2,7 @@
 
 #include "backoff.h"
 #include "requestsender.h"
+#include "sessionstate.h"
 #include "tippicture.h"
 
 #include <QByteArray>
@@ -11,15 +12,15 @@
 #include <QString>
 #include <QTimer>
 
-class GlobalData;
 class QNetworkAccessManager;
 class QNetworkReply;
 struct ReplyValue;
 
 // The signed-in session's requests: user details, account sets, menu, account-set switch and initialisation,
-// the three tip pictures and the news check; it refreshes the token at half its lifetime. Replies fill
-// GlobalData, and a signal says what changed. Each kind of request is one row of a table (verdoservice.cpp)
-// that says how it is sent, how its reply is read and how a failure is tried again.
+// the three tip pictures and the news check; it refreshes the token at half its lifetime. The session's state
+// is the service's: replies fill it, a signal says what changed, and the window reads it through state().
+// Each kind of request is one row of a table (verdoservice.cpp) that says how it is sent, how its reply is
+// read and how a failure is tried again.
 class VerdoService final : public QObject
 {
     Q_OBJECT
@@ -48,11 +49,13 @@ public:
     // interval, or the default when there is none yet.
     static int nextRefreshInterval(int expiresIn, int lastGoodMs, int floorMs);
 
-    // Waits between tries as RetryPolicies::current() says at this moment.
-    // Requests go through the given network manager (the one sign-in used, whose connections are open), or
-    // one of its own.
-    explicit VerdoService(GlobalData *globalData, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    // Starts from the given state (the token signing in brought) and waits between tries as
+    // RetryPolicies::current() says at this moment. Requests go through the given network manager (the one
+    // sign-in used, whose connections are open), or one of its own.
+    explicit VerdoService(SessionState state, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
     ~VerdoService() override;
+
+    const SessionState &state() const { return m_state; }
 
     void requestUserInfo();
     void requestAccountSetList();
@@ -87,7 +90,7 @@ public:
 signals:
     // A refresh brought a new access token.
     void tokenRefreshed();
-    // GlobalData holds what the reply brought (which may be the data it held before).
+    // state() holds what the reply brought (which may be the data it held before).
     void userInfoChanged();
     void accountSetsChanged();
     void menuChanged();
@@ -155,7 +158,7 @@ private:
 
     const RetryPolicies m_policies;
     PendingRequests<ServiceRequestKind> pendingReplies;
-    GlobalData *globalData;
+    SessionState m_state;
     int refreshTimerId = 0;
     int refreshIntervalMs = 0;
     bool menuBusy = false;

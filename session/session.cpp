@@ -21,16 +21,18 @@ extern "C" Q_DECL_EXPORT void verdoPrepareSession(GlobalData *globalData)
     StartupTrace::mark("browser engine started");
 }
 
-// The service sends through the network manager that signing in used: its connections are open already.
-extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, QNetworkAccessManager *network)
+// The session starts from the token signing in brought; the service sends through the network manager that
+// signing in used: its connections are open already.
+extern "C" Q_DECL_EXPORT int verdoRunSession(GlobalData *globalData, const UserToken &token,
+                                             QNetworkAccessManager *network)
 {
-    VerdoService service(globalData, network);
+    VerdoService service(SessionState{.token = token}, network);
     service.start();
     // The service's requests set off now and travel while the window is built. Their replies need a turn of
     // the event loop; only a request that fails at once is handled before the window exists, and the window
     // learns of it when it is connected.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    MainWindow mainWindow(globalData);
+    MainWindow mainWindow(globalData, service.state());
     connectSession(mainWindow, service);
     StartupTrace::mark("main window built");
     QObject::connect(&mainWindow, &MainWindow::sessionEnded, qApp,

@@ -125,7 +125,7 @@ void GlobalData::loadSettings()
 
 void GlobalData::loadStyleSheet()
 {
-    QFile style(QStringLiteral(":/Resource/qss/") + m_styleFileName);
+    QFile style(QStringLiteral(":/Resource/qss/mystyle.css"));
     if (!style.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = style.readAll();
@@ -195,16 +195,4 @@ void GlobalData::forgetSignIn()
     m_bAutoLogin = false;
     m_password.clear();
     saveSettings();
-}
-
-void GlobalData::endSignIn()
-{
-    m_bIsLogin = false;
-    m_userToken.setAccessToken({});
-    m_userToken.setRefreshToken({});
-}
-
-bool isEncryptedIdPresent(const QString &encryptedSetId)
-{
-    return !encryptedSetId.isEmpty() && encryptedSetId != u"0";
 }

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "sessiondata.h"
-#include "usertoken.h"
-
 #include <QObject>
 #include <QString>
 
 class SingleInstance;
 
-// The one shared session and settings object. Plain public members, read and written by the parts that own
-// each piece; the constructor loads the local settings file, saveSettings() writes it.
+// The program's settings and the flags of this run that start-up and the login dialog share. The constructor
+// loads the local settings file, saveSettings() writes it. What a signed-in session knows is not here: the
+// session's service holds it (SessionState).
 class GlobalData
 {
 public:
@@ -23,11 +21,10 @@ public:
     // The user signed out: no automatic sign-in from now on, the remembered password is forgotten (the user
     // name and the choice to remember stay), and the settings are saved.
     void forgetSignIn();
-    // The session is over, whichever way it ended: no user is signed in and the tokens are gone.
-    void endSignIn();
     QString settingsFilePath() const;
+    // The settings file was read at start, or saved since.
+    bool settingsLoaded() const { return m_bSettingsLoaded; }
 
-    bool m_bIsLogin = false;
     // The server ended the last session of this run (never saved): the login dialog says so and signs in
     // only when the user asks, whatever the settings say.
     bool m_bSessionEnded = false;
@@ -38,22 +35,14 @@ public:
     bool m_bStartInTray = false;
     // The user signed out in this run (never saved): the login dialog offers the password page with the name.
     bool m_bSignedOut = false;
-    UserToken m_userToken;
-    QString m_styleFileName = QStringLiteral("mystyle.css");
-    QString m_encryptedSetId;
-    AccountSetList m_accountSets;
-    MenuNode m_menuRoot;
-    UserInfo m_userInfo;
     QString m_styleSheet;
     // The "downfoler" setting; empty for the desktop's download folder. No folder is made for it in advance.
     QString m_downloadFolder;
     bool m_bRememberPwd = false;
     bool m_bAutoLogin = false;
     bool m_bShowFloat = false;
-    bool m_bSettingsLoaded = false; // the settings file was read at start, or saved since
     QString m_userName;
     QString m_password;
-    int m_switchingSetId = 0;
     // The page zoom the user chose in the main window ("zoom" in the settings file, absent at 100 %).
     double m_zoomFactor = 1.0;
     QString m_version;
@@ -69,6 +58,7 @@ private:
     void loadStyleSheet();
 
     QString m_dataDir;
+    bool m_bSettingsLoaded = false;
     // The sealed form of m_password as read or last sealed, and the password it seals.
     QString m_sealedPassword;
     QString m_sealedFrom;
@@ -76,6 +66,3 @@ private:
     // Receives the keyring's answers; none arrives once the settings are gone.
     QObject m_sealContext;
 };
-
-// The encrypted account-set id counts as absent when it is empty or "0".
-bool isEncryptedIdPresent(const QString &encryptedSetId);

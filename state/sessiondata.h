@@ -46,6 +46,12 @@ struct MenuNode : VDMenuItem
     QList<MenuNode> children;
 };
 
+// The encrypted account-set id counts as absent when it is empty or "0".
+inline bool isEncryptedIdPresent(const QString &encryptedSetId)
+{
+    return !encryptedSetId.isEmpty() && encryptedSetId != u"0";
+}
+
 struct UserInfo
 {
     QString UserName;

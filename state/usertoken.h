@@ -1,16 +1,13 @@
 #pragma once
 
 #include <QDeadlineTimer>
-#include <QObject>
 #include <QString>
 
-// The OAuth credentials of the signed-in user. Read directly; written through the setters.
-class UserToken : public QObject
+// The OAuth credentials of the signed-in user, a value: signing in hands it to the session, whose service
+// keeps it current. Read directly; written through the setters.
+class UserToken
 {
-    Q_OBJECT
 public:
-    explicit UserToken(QObject *parent = nullptr);
-
     void setAccessToken(const QString &token) { m_accessToken = token; }
     void setRefreshToken(const QString &token) { m_refreshToken = token; }
     void setExpiresIn(int seconds) { m_expiresIn = seconds; }

@@ -80,11 +80,12 @@ class TestLogin : public QObject
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
     }
     // The secrets of a sign-in: none may reach the log.
-    static QStringList secretsOf(const GlobalData &data, const ClientFixture &fixture, const QString &password)
+    static QStringList secretsOf(const StartUpWindow &dialog, const ClientFixture &fixture, const QString &password)
     {
+        const UserToken token = dialog.signedInToken().value_or(UserToken());
         QStringList secrets{password, QString::fromLatin1(BuildConfig::oauthClientSecret),
-                            QString::fromLatin1(BuildConfig::smsClientSecret), data.m_userToken.m_accessToken,
-                            data.m_userToken.m_refreshToken};
+                            QString::fromLatin1(BuildConfig::smsClientSecret), token.m_accessToken,
+                            token.m_refreshToken};
         for (const ReceivedRequest &request : fixture.server.requestsTo("/v2/oauth/token"))
             secrets << request.formFields().value("code");
         return secrets;
@@ -146,8 +147,8 @@ private slots:
         click(page, "btnPwdLogin");
 
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
-        QCOMPARE(data.m_userToken.m_expiresIn, 7200);
+        QVERIFY(dialog.signedInToken());
+        QCOMPARE(dialog.signedInToken()->m_expiresIn, 7200);
         const QList<ReceivedRequest> grants = fixture.server.requestsTo("/v2/oauth/token");
         QCOMPARE(grants.size(), 1);
         QCOMPARE(grants[0].body, QByteArray("client_id=") + BuildConfig::clientId
@@ -163,7 +164,7 @@ private slots:
         QCOMPARE(saved.value("u").toString(), QString("13800000000"));
         QCOMPARE(saved.value("p").toString(), QString());
         QVERIFY(!QFile::exists(PasswordVault::defaultKeyFilePath()));
-        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "demo123")), QStringList());
+        QCOMPARE(log.linesContaining(secretsOf(dialog, fixture, "demo123")), QStringList());
     }
 
     void passwordIsStoredAsSent()
@@ -177,7 +178,7 @@ private slots:
             typeCredentials(page, " demo 123 ");
             child<QCheckBox>(page, "checkBtnAutoPwd")->setChecked(true);
             click(page, "btnPwdLogin");
-            QTRY_VERIFY(data.m_bIsLogin);
+            QTRY_VERIFY(dialog.signedInToken());
             QCOMPARE(data.m_password, QString(" demo 123 "));
             QTRY_VERIFY(!QJsonDocument::fromJson(fixture.readSettings()).object().value("p").toString().isEmpty());
         }
@@ -188,7 +189,7 @@ private slots:
         GlobalData data(fixture.dataDir());
         StartUpWindow dialog(&data);
         dialog.show();
-        QTRY_VERIFY_WITH_TIMEOUT(data.m_bIsLogin, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.signedInToken(), 10000);
         QVERIFY(fixture.server.requestsTo("/v2/oauth/token").last().body.contains("&password=%20demo%20123%20&"));
     }
 
@@ -260,11 +261,11 @@ private slots:
         QTRY_COMPARE(error->text(), shown);
         QVERIFY(error->isVisible());
         QVERIFY(dialog.isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
         const bool sent = !user.isEmpty() && !password.isEmpty();
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), sent ? 1 : 0);
         QCOMPARE(failureLogged(), sent);
-        QCOMPARE(log.linesContaining(secretsOf(data, fixture, password)), QStringList());
+        QCOMPARE(log.linesContaining(secretsOf(dialog, fixture, password)), QStringList());
     }
 
     // A number copied from a message or a contact card comes with spaces, dashes and a line break: the field
@@ -309,7 +310,7 @@ private slots:
             password->clear();
             QTest::keyClicks(password, "demo123");
             click(page, "btnPwdLogin");
-            QTRY_VERIFY(data.m_bIsLogin);
+            QTRY_VERIFY(dialog.signedInToken());
             QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").last().formFields().value("username"),
                      QString("13800000000"));
             return;
@@ -324,7 +325,7 @@ private slots:
         paste(code, sent.left(3) + " " + sent.mid(3) + "\r\n");
         QCOMPARE(code->text(), sent);
         click(page, "btnSmsLogin");
-        QTRY_VERIFY(data.m_bIsLogin);
+        QTRY_VERIFY(dialog.signedInToken());
         const QHash<QString, QString> signIn =
             fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
         QCOMPARE(signIn.value("Mobile"), QString("13800000000"));
@@ -351,12 +352,12 @@ private slots:
         QVERIFY(error->isVisible());
         QTest::keyClick(&dialog, Qt::Key_Return);
         QCOMPARE(error->text(), QString("密码不能包含换行"));
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
         // Typed again, it signs in: the one request the service saw is this one.
         password->clear();
         QTest::keyClicks(password, "demo123");
         click(page, "btnPwdLogin");
-        QTRY_VERIFY(data.m_bIsLogin);
+        QTRY_VERIFY(dialog.signedInToken());
         const QList<ReceivedRequest> grants = fixture.server.requestsTo("/v2/oauth/token");
         QCOMPARE(grants.size(), 1);
         QCOMPARE(grants.constFirst().formFields().value("password"), QString("demo123"));
@@ -374,7 +375,7 @@ private slots:
         typeCredentials(page);
         click(page, "btnPwdLogin");
         QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("服务器证书不受信任"));
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), 0);
     }
 
@@ -422,7 +423,7 @@ private slots:
             return;
         }
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").last().formFields().value("password"), password);
         // The next save stores the password protected.
         const QJsonObject saved = QJsonDocument::fromJson(fixture.readSettings()).object();
@@ -461,7 +462,7 @@ private slots:
         QVERIFY(!data.m_bSignInAgainAfterEnd); // used up, or never there
         if (offered && passwordStillGood) {
             QTRY_VERIFY(!dialog.isVisible());
-            QVERIFY(data.m_bIsLogin);
+            QVERIFY(dialog.signedInToken());
             return;
         }
         if (offered)
@@ -472,7 +473,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(fixture.server.requestsTo("/v2/oauth/token").size(), offered ? 1 : 0);
         QVERIFY(dialog.isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
     }
 
     // After "退出登录" the dialog offers the password page with the user's name, and nothing signs in by itself.
@@ -493,7 +494,7 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(page, "editPwd"), "demo123");
         click(page, "btnPwdLogin");
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     void smsSignIn()
@@ -540,7 +541,7 @@ private slots:
         QCOMPARE(code->text(), fixture.server.lastSmsCode());
         QTest::keyClick(&dialog, Qt::Key_Enter);
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
 
         const QHash<QString, QString> signIn =
             fixture.server.requestsTo("/v2/unionregister/register").last().formFields();
@@ -555,7 +556,7 @@ private slots:
         QVERIFY(exchange.startsWith(QByteArray("client_id=") + BuildConfig::clientId + "&client_secret="));
         QVERIFY(exchange.contains("&grant_type=authorization_code&redirect_uri="));
         QVERIFY(exchange.endsWith("redirect_uri="));
-        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "")), QStringList());
+        QCOMPARE(log.linesContaining(secretsOf(dialog, fixture, "")), QStringList());
 
         QTRY_COMPARE(send->text(), QString("发送验证码"));
         QVERIFY(send->isEnabled());
@@ -581,13 +582,13 @@ private slots:
         QTRY_VERIFY(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size() >= 2); // polling
         QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
 
         const QByteArray exchange = fixture.server.requestsTo("/v2/oauth/token").last().body;
         QVERIFY(exchange.startsWith("grant_type=authorization_code&code="));
         QVERIFY(exchange.endsWith(QByteArray("&client_id=") + BuildConfig::clientId
                                   + "&client_secret=" + BuildConfig::oauthClientSecret + "&redirect_uri="));
-        QCOMPARE(log.linesContaining(secretsOf(data, fixture, "")), QStringList());
+        QCOMPARE(log.linesContaining(secretsOf(dialog, fixture, "")), QStringList());
 
         // Signed in: no further scan checks.
         const qsizetype checks = fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size();
@@ -612,7 +613,7 @@ private slots:
         const qsizetype checks = fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size();
         QTest::qWait(400);
         QCOMPARE(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").size(), checks);
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
     }
 
     void shortQrPictureIsRetriedAFewTimesWithDelay()
@@ -764,7 +765,7 @@ private slots:
         QTRY_VERIFY(error->isVisible());
         QCOMPARE(error->text(), shown);
         QVERIFY(dialog.isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
     }
 
     void qrCodeLostOffersAFreshOne_data()
@@ -826,7 +827,7 @@ private slots:
         QCOMPARE(fixture.server.requestsTo("/api/wxLoginScanedForClient.ashx").last().queryValue("sceneid"), scene);
         QVERIFY(fixture.server.confirmScene(scene, "13800000000"));
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     // "false" and "timeout" both mean that nobody has scanned the code yet: a phone that confirms later signs in.
@@ -851,7 +852,7 @@ private slots:
         QVERIFY(child<QPushButton>(page, "btnRefreshQr")->isHidden());
         QVERIFY(fixture.server.confirmScene(checks().last().queryValue("sceneid"), "13800000000"));
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     // A scan check that keeps failing says so over the code, which stays; once checks work again, so does sign-in.
@@ -916,7 +917,7 @@ private slots:
         }
         QTRY_COMPARE(error->text(), QString("服务地址不安全（未使用 HTTPS），已停止登录"));
         QVERIFY(error->isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
     }
 
     void qrFailedExchangeOffersAFreshCode_data()
@@ -958,7 +959,7 @@ private slots:
         QTRY_VERIFY(!child<QLabel>(page, "labelErWeiMa")->pixmap().isNull());
         QVERIFY(fixture.server.confirmScene(second, "13800000000"));
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     void unansweredPasswordSignInFails()
@@ -973,12 +974,12 @@ private slots:
         click(page, "btnPwdLogin");
         QTRY_COMPARE(child<QLabel>(page, "labelPwdError")->text(), QString("无法连接服务器，请检查网络"));
         QVERIFY(child<QLabel>(page, "labelPwdError")->isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
         QVERIFY(dialog.isVisible());
         // The next try goes out and is answered.
         click(page, "btnPwdLogin");
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     void registerAndForgottenPasswordOpenTheMakerSite()
@@ -1052,7 +1053,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), signIn);
         QTest::keyClick(signIn, Qt::Key_Space);
         QTRY_VERIFY(!dialog.isVisible());
-        QVERIFY(data.m_bIsLogin);
+        QVERIFY(dialog.signedInToken());
     }
 
     // Each page starts at its first field, so that typed keys land there, and Tab goes the way the eye reads:
@@ -1155,7 +1156,7 @@ private slots:
         QVERIFY(!dialog.isMaximized());
         click(&dialog, "btnExit");
         QVERIFY(!dialog.isVisible());
-        QVERIFY(!data.m_bIsLogin);
+        QVERIFY(!dialog.signedInToken());
     }
 };
 

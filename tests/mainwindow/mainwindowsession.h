@@ -28,12 +28,12 @@ struct Session
         , instance(instanceKey())
     {
         RetryPolicies::set(policies);
-        signIn(fixture.server, data, mobile);
+        service =
+            std::make_unique<VerdoService>(SessionState{.token = signIn(fixture.server, mobile).value_or(UserToken())});
         instance.claim();
         data.m_pSingleInstance = &instance;
-        window = std::make_unique<MainWindow>(&data);
+        window = std::make_unique<MainWindow>(&data, service->state());
         window->setTimings(shortTimings());
-        service = std::make_unique<VerdoService>(&data);
         connectSession(*window, *service);
         if (prepare)
             prepare(fixture.server);
@@ -55,10 +55,11 @@ struct Session
         timings.handOffIntervalMs = 0;
         return timings;
     }
+    // The window reads the service's state to its end.
     ~Session()
     {
-        service.reset();
         window.reset();
+        service.reset();
     }
 
     static QString instanceKey() { return "VerdoTestWindow-" + QString::number(QCoreApplication::applicationPid()); }
@@ -72,7 +73,8 @@ struct Session
     QString maker() const { return fixture.server.makerSiteUrl().toString(QUrl::StripTrailingSlash); }
     ForeignSite &foreign() const { return fixture.server.foreignSite(); }
     QString foreignBase() const { return foreign().baseUrl().toString(QUrl::StripTrailingSlash); }
-    QByteArray bearer() const { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
+    const SessionState &state() const { return service->state(); }
+    QByteArray bearer() const { return "Bearer " + state().token.m_accessToken.toUtf8(); }
     // Puts a frame of the given address into the page the view shows.
     void addFrame(const QString &address) const
     {

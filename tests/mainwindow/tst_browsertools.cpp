@@ -127,7 +127,7 @@ private slots:
         // The next run starts at the user's zoom, also after the page navigates.
         GlobalData nextRun(s.fixture.dataDir());
         QCOMPARE(nextRun.m_zoomFactor, 1.1);
-        MainWindow window(&nextRun);
+        MainWindow window(&nextRun, s.state());
         QCOMPARE(window.webView()->zoomFactor(), 1.1);
 
         press(s, Qt::Key_0, Qt::ControlModifier);

@@ -153,14 +153,14 @@ private slots:
         QCOMPARE(switches[0].body, QByteArray("AS_ID=9"));
         QTRY_VERIFY(s.menuButton("报表"));
         QCOMPARE(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").last().queryValue("appasid"),
-                 s.data.m_encryptedSetId);
+                 s.state().encryptedSetId);
         QTRY_VERIFY(!s.menuButton("报表")->icon().isNull());
         QVERIFY(combo->isEnabled());
         QVERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
         QCOMPARE(s.window->webView()->loadState(), 100);
 
         // The page's requests carry the token only where it belongs.
-        const QByteArray bearer = "Bearer " + s.data.m_userToken.m_accessToken.toUtf8();
+        const QByteArray bearer = "Bearer " + s.state().token.m_accessToken.toUtf8();
         QCOMPARE(s.fixture.server.requestsTo("/App/ClientDefault.aspx").last().header("Authorization"), bearer);
         QTRY_VERIFY(!s.fixture.server.requestsTo("/App/Home.aspx").isEmpty());
         QCOMPARE(s.fixture.server.requestsTo("/App/Home.aspx").last().header("Authorization"), bearer);
@@ -253,7 +253,7 @@ private slots:
         UrlRecorder browser;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         QTRY_VERIFY(s.menuButton("报表"));
-        const QString id = s.data.m_encryptedSetId;
+        const QString id = s.state().encryptedSetId;
 
         QTest::mouseClick(s.menuButton("报表"), Qt::LeftButton);
         QTRY_VERIFY(PageProbe::tabs(s.view()).contains("报表|" + s.domain()
@@ -266,8 +266,7 @@ private slots:
         // An entry marked blank opens in the desktop's browser with the token.
         QTest::mouseClick(s.menuButton("会计学院"), Qt::LeftButton);
         QTRY_COMPARE(browser.opened.size(), 1);
-        QCOMPARE(browser.opened[0].toString(),
-                 s.maker() + "/academy/?access_token=" + s.data.m_userToken.m_accessToken);
+        QCOMPARE(browser.opened[0].toString(), s.maker() + "/academy/?access_token=" + s.state().token.m_accessToken);
 
         // Resting on an entry with children pops its sub-menu up beside it.
         QToolButton *vouchers = s.menuButton("凭证");
@@ -292,14 +291,14 @@ private slots:
 
         PageProbe::evaluate(s.view(), "vdClient.createNewTab(\"a'b\\\\c\\n\", \"/MasterPages/MessageSearch.htm\")");
         QTRY_VERIFY(PageProbe::tabs(s.view()).contains(
-            "a'b\\c\n|" + s.domain() + "/MasterPages/MessageSearch.htm?appasid=" + s.data.m_encryptedSetId));
+            "a'b\\c\n|" + s.domain() + "/MasterPages/MessageSearch.htm?appasid=" + s.state().encryptedSetId));
 
         PageProbe::evaluate(s.view(), "vdClient.openWindow('" + s.maker() + "/help1.aspx?x=1#')");
         PageProbe::evaluate(s.view(), "vdClient.openWindow('https://elsewhere.example/p?x=1')");
         PageProbe::evaluate(s.view(), "vdClient.openWindow('file:///etc/passwd?x=1')");
         QTRY_COMPARE(browser.opened.size(), 2);
         QCOMPARE(browser.opened[0].toString(),
-                 s.maker() + "/help1.aspx?x=1&access_token=" + s.data.m_userToken.m_accessToken);
+                 s.maker() + "/help1.aspx?x=1&access_token=" + s.state().token.m_accessToken);
         QCOMPARE(browser.opened[1].toString(), QString("https://elsewhere.example/p?x=1"));
 
         // Switching from the page: the start page, the menu and the list reload on the new set.
@@ -360,7 +359,7 @@ private slots:
                      QByteArray("AS_ID=7"));
         QTRY_VERIFY(s.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").size() > menus);
         QTRY_VERIFY(combo->isEnabled());
-        QTRY_COMPARE(s.data.m_accountSets.currentId, 7);
+        QTRY_COMPARE(s.state().accountSets.currentId, 7);
         QCOMPARE(combo->currentText(), QString("演示公司账套"));
         // Later fills with the same current set switch nothing.
         const qsizetype switches = s.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").size();
@@ -461,7 +460,7 @@ private slots:
             {"CurrentASID", 9},
             {"CurrentYear", year},
             {"CurrentMonth", "<b>3</b>"},
-            {"CurrentEncriyAS", s.data.m_encryptedSetId},
+            {"CurrentEncriyAS", s.state().encryptedSetId},
             {"AccountList", QJsonArray{QJsonObject{{"ASID", 9}, {"ASName", "测试账套"}, {"AccountStandard", 1}}}}};
         Fault markup = Fault::reply(200, QJsonDocument(list).toJson(QJsonDocument::Compact));
         markup.times = 0;
@@ -564,12 +563,13 @@ private slots:
         QTRY_COMPARE(PageProbe::evaluate(s.view(), kept).toString(), QString("/0/0"));
 
         // As start-up does after a sign-out: the session's window and service go, another user signs in.
-        s.service.reset();
         s.window.reset();
+        s.service.reset();
         GlobalData next(s.fixture.dataDir());
-        QVERIFY(signIn(s.fixture.server, next, "13900000000"));
-        MainWindow window(&next);
-        VerdoService service(&next);
+        const std::optional<UserToken> token = signIn(s.fixture.server, "13900000000");
+        QVERIFY(token);
+        VerdoService service(SessionState{.token = *token});
+        MainWindow window(&next, service.state());
         connectSession(window, service);
         service.start();
         window.show();
@@ -634,7 +634,7 @@ private slots:
 
         // Creating a set in the page calls vdClient.init(): the client picks the new set up.
         PageProbe::evaluate(s.view(), "document.querySelector('button, input[type=submit]').click()");
-        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_accountSets.currentId >= 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().accountSets.currentId >= 20, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(s.page(), QString("/App/ClientDefault.aspx"), 15000);
         QTRY_VERIFY(s.find<QWidget>("leftMenuWidget")->isVisible());
     }
@@ -876,7 +876,7 @@ private slots:
         }
         QVERIFY(!s.fixture.readSettings().contains("geometry"));
 
-        MainWindow nextRun(&s.data);
+        MainWindow nextRun(&s.data, s.state());
         nextRun.show();
         QVERIFY(QTest::qWaitForWindowExposed(&nextRun));
         QCOMPARE(nextRun.isMaximized(), maximised);
@@ -1257,7 +1257,7 @@ private slots:
         QTest::mouseClick(s.menuButton(name), Qt::LeftButton);
         QTRY_COMPARE(browser.opened.size(), 1);
         const QString opened = browser.opened[0].toString();
-        QCOMPARE(opened.contains("access_token=" + s.data.m_userToken.m_accessToken), !foreign);
+        QCOMPARE(opened.contains("access_token=" + s.state().token.m_accessToken), !foreign);
         QVERIFY(!foreign || opened == s.foreignBase() + "/entry.html");
     }
 

@@ -161,7 +161,7 @@ private slots:
         refused.headers = {{"WWW-Authenticate", R"(Bearer realm="verdo", error="invalid_token")"}};
         refused.times = refusals;
         s.fixture.server.queueFault(page, refused);
-        const QString refusedToken = s.data.m_userToken.m_accessToken;
+        const QString refusedToken = s.state().token.m_accessToken;
 
         s.window->webView()->navigateToUrl(s.domain() + page);
         QTRY_COMPARE_WITH_TIMEOUT(s.fixture.server.requestsTo(page).size(), 2, 15000);
@@ -169,7 +169,7 @@ private slots:
         const QList<ReceivedRequest> loads = s.fixture.server.requestsTo(page);
         QCOMPARE(loads[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
         QCOMPARE(loads[1].header("Authorization"), s.bearer());
-        QVERIFY(refusedToken != s.data.m_userToken.m_accessToken);
+        QVERIFY(refusedToken != s.state().token.m_accessToken);
         if (refusals == 1) {
             QTRY_COMPARE(s.window->webView()->loadState(), 100);
             return;
@@ -197,13 +197,13 @@ private slots:
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         const QString data = "/Reports/services/GetReportData.ashx";
-        const QString refusedToken = s.data.m_userToken.m_accessToken;
+        const QString refusedToken = s.state().token.m_accessToken;
         s.fixture.server.revokeAccessTokens();
         PageProbe::evaluate(s.view(), "window.answers = []; for (var i = 0; i < 4; ++i) { "
                                           + call.arg(data + "?type=balance") + " } true");
         QTRY_COMPARE_WITH_TIMEOUT(PageProbe::evaluate(s.view(), "window.answers.join()").toString(),
                                   QString("401,401,401,401"), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.data.m_userToken.m_accessToken != refusedToken, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.state().token.m_accessToken != refusedToken, 15000);
         QCOMPARE(refreshGrants(s), 1);
         QCOMPARE(s.fixture.server.requestsTo(data).size(), 4);
 
@@ -219,7 +219,7 @@ private slots:
         Session s;
         QTRY_VERIFY_WITH_TIMEOUT(s.bridgeReady(), 20000);
         QTRY_VERIFY(s.menuButton("报表"));
-        const QString id = s.data.m_encryptedSetId;
+        const QString id = s.state().encryptedSetId;
 
         const qint64 renderer = s.window->webView()->renderProcessPid();
         QVERIFY(renderer > 0);

@@ -1,11 +1,10 @@
 #include "formrequest.h"
-#include "globaldata.h"
 #include "secretmask.h"
 #include "tokenreply.h"
+#include "usertoken.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestFormRequest : public QObject
@@ -119,15 +118,14 @@ private slots:
         QFETCH(QString, access);
         QFETCH(QString, refresh);
         QFETCH(int, expiresIn);
-        QTemporaryDir dir;
-        GlobalData data(dir.path());
-        data.m_userToken.setRefreshToken("old");
-        data.m_userToken.setExpiresIn(100);
-        applyTokenReply(QJsonDocument::fromJson(reply).object(), data);
-        QCOMPARE(data.m_bIsLogin, signedIn);
-        QCOMPARE(data.m_userToken.m_accessToken, access);
-        QCOMPARE(data.m_userToken.m_refreshToken, refresh);
-        QCOMPARE(data.m_userToken.m_expiresIn, expiresIn);
+        UserToken token;
+        token.setRefreshToken("old");
+        token.setExpiresIn(100);
+        QCOMPARE(applyTokenReply(QJsonDocument::fromJson(reply).object(), token), signedIn);
+        QCOMPARE(token.m_accessToken, access);
+        QCOMPARE(token.m_refreshToken, refresh);
+        QCOMPARE(token.m_expiresIn, expiresIn);
+        QCOMPARE(token.m_tokenType, QString("bearer"));
     }
 
     void masksSecrets_data()

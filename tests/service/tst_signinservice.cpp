@@ -60,8 +60,7 @@ private slots:
         }
         QTRY_COMPARE(signedIn.size(), 1);
         QCOMPARE(failed.size(), 0);
-        QVERIFY(data.m_bIsLogin);
-        QVERIFY(!data.m_userToken.m_accessToken.isEmpty());
+        QVERIFY(!signedIn.at(0).at(0).value<UserToken>().m_accessToken.isEmpty());
 
         const QByteArray body = fixture.server.requestsTo("/v2/oauth/token").value(0).body;
         const QByteArray code =
@@ -99,7 +98,7 @@ private slots:
         QSignalSpy signedIn(&service, &SignInService::signedIn);
         service.signInWithPassword("13800000000", "demo123", false);
         QTRY_COMPARE(signedIn.size(), 1);
-        VerdoService session(&data, &network);
+        VerdoService session(SessionState{.token = signedIn.at(0).at(0).value<UserToken>()}, &network);
         QSignalSpy sets(&session, &VerdoService::accountSetsChanged);
         session.requestAccountSetList();
         QTRY_COMPARE(sets.size(), 1);

@@ -59,7 +59,7 @@ class TestVerdoService : public QObject
     // Under the 1 s interval of those tokens, so that the interval's floor does not slow the tests.
     static constexpr int quickRefreshFloorMs = 500;
     static constexpr Backoff quickSessionRetry{100, 2, 400, Backoff::unlimited};
-    static QByteArray bearer(const GlobalData &data) { return "Bearer " + data.m_userToken.m_accessToken.toUtf8(); }
+    static QByteArray bearer(const SessionState &state) { return "Bearer " + state.token.m_accessToken.toUtf8(); }
 
 private slots:
     void cleanup() { RetryPolicies::set({}); }
@@ -70,7 +70,7 @@ private slots:
         QVERIFY(session.signedIn);
         LogCapture log;
 
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         QCOMPARE(service.refreshInterval(), 3600000);
         service.start();
@@ -84,12 +84,12 @@ private slots:
             session.fixture.server.requestsTo("/masterpages/services/GetAccountList.ashx").value(0);
         QCOMPARE(list.method, QByteArray("POST"));
         QCOMPARE(list.header("Content-Length"), QByteArray("0"));
-        QCOMPARE(list.header("Authorization"), bearer(session.data));
+        QCOMPARE(list.header("Authorization"), bearer(service.state()));
         QCOMPARE(list.header("User-Agent"), QByteArray("verdoClient/verdoQT"));
         QCOMPARE(list.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
         const ReceivedRequest user = session.fixture.server.requestsTo("/v2/api/userInfo").value(0);
         QCOMPARE(user.method, QByteArray("GET"));
-        QCOMPARE(user.header("Authorization"), bearer(session.data));
+        QCOMPARE(user.header("Authorization"), bearer(service.state()));
 
         const QList<ReceivedRequest> pictures = session.fixture.server.requestsTo("/Img/newicon/客服二维码.png");
         QCOMPARE(pictures.size(), 1);
@@ -98,12 +98,12 @@ private slots:
         for (const QByteArray &picture : heard.pictures)
             QVERIFY(picture.size() >= 30);
 
-        QCOMPARE(session.data.m_userInfo.NikeName, QString("演示用户"));
-        QVERIFY(!session.data.m_userInfo.ExtraData.value("HeadImg").isEmpty());
-        QCOMPARE(session.data.m_accountSets.sets.size(), 2);
-        QCOMPARE(session.data.m_accountSets.currentId, 9);
-        QVERIFY(isEncryptedIdPresent(session.data.m_encryptedSetId));
-        QCOMPARE(log.linesContaining({session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken}),
+        QCOMPARE(service.state().userInfo.NikeName, QString("演示用户"));
+        QVERIFY(!service.state().userInfo.ExtraData.value("HeadImg").isEmpty());
+        QCOMPARE(service.state().accountSets.sets.size(), 2);
+        QCOMPARE(service.state().accountSets.currentId, 9);
+        QVERIFY(isEncryptedIdPresent(service.state().encryptedSetId));
+        QCOMPARE(log.linesContaining({service.state().token.m_accessToken, service.state().token.m_refreshToken}),
                  QStringList());
     }
 
@@ -111,7 +111,7 @@ private slots:
     {
         SignedInSession session;
         QVERIFY(session.signedIn);
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.requestNewsCheck();
         // The news check is kept for the news window, never taken as a picture.
@@ -127,10 +127,10 @@ private slots:
     {
         SignedInSession session;
         QVERIFY(session.signedIn);
-        VerdoService service(&session.data);
+        session.start.encryptedSetId = "0";
+        VerdoService service(session.start);
         Recorder heard(service);
 
-        session.data.m_encryptedSetId = "0";
         service.requestMenu();
         QTRY_VERIFY(heard.calls.contains("menuChanged"));
         QVERIFY(!session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx")
@@ -143,7 +143,7 @@ private slots:
             session.fixture.server.requestsTo("/masterpages/services/AccountSetSwitching.ashx").value(0);
         QCOMPARE(switching.body, QByteArray("AS_ID=7"));
         QVERIFY(switching.query.isEmpty());
-        const QString encrypted = session.data.m_encryptedSetId;
+        const QString encrypted = service.state().encryptedSetId;
         QVERIFY(isEncryptedIdPresent(encrypted));
 
         heard.calls.clear();
@@ -152,11 +152,11 @@ private slots:
         QCOMPARE(
             session.fixture.server.requestsTo("/app/services/GetAccountSetMenu.ashx").value(1).queryValue("appasid"),
             encrypted);
-        QVERIFY(session.data.m_menuRoot.children.size() >= 5);
+        QVERIFY(service.state().menuRoot.children.size() >= 5);
 
         service.requestInitUserAccountSet();
         QTRY_COMPARE(session.fixture.server.requestsTo("/app/services/InitUserAccountSet.ashx").size(), 1);
-        QTRY_COMPARE(session.data.m_encryptedSetId, encrypted);
+        QTRY_COMPARE(service.state().encryptedSetId, encrypted);
     }
 
     void failuresLeaveTheSessionAlone_data()
@@ -175,8 +175,8 @@ private slots:
         QFETCH(QByteArray, body);
         SignedInSession session;
         QVERIFY(session.signedIn);
-        session.data.m_encryptedSetId = "kept";
-        VerdoService service(&session.data);
+        session.start.encryptedSetId = "kept";
+        VerdoService service(session.start);
         Recorder heard(service);
         Fault fault = status ? Fault::reply(status, body) : Fault::drop();
         fault.times = 0;
@@ -185,7 +185,7 @@ private slots:
         service.requestAccountSetList();
         // Handled once the failure is on the record.
         QTRY_VERIFY(!log.linesContaining({"account sets failed: "}).isEmpty());
-        QCOMPARE(session.data.m_encryptedSetId, QString("kept"));
+        QCOMPARE(service.state().encryptedSetId, QString("kept"));
         QVERIFY(heard.calls.isEmpty());
     }
 
@@ -195,19 +195,19 @@ private slots:
         QVERIFY(session.signedIn);
         LogCapture log;
         RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         QCOMPARE(service.refreshInterval(), 1000);
         service.startRefreshTimer();
 
-        QStringList seenTokens{session.data.m_userToken.m_accessToken};
+        QStringList seenTokens{service.state().token.m_accessToken};
         for (int lifetime = 0; lifetime < 3; ++lifetime) {
-            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(session.data.m_userToken.m_accessToken), 5000);
-            seenTokens << session.data.m_userToken.m_accessToken;
+            QTRY_VERIFY_WITH_TIMEOUT(!seenTokens.contains(service.state().token.m_accessToken), 5000);
+            seenTokens << service.state().token.m_accessToken;
             // The next service request carries the new token, and the server takes it.
             service.requestUserInfo();
             QTRY_VERIFY(session.fixture.server.requestsTo("/v2/api/userInfo").size() == lifetime + 1);
             QCOMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").last().header("Authorization"),
-                     bearer(session.data));
+                     bearer(service.state()));
         }
         const ReceivedRequest refresh = session.fixture.server.requestsTo("/v2/oauth/token").value(0);
         QVERIFY(refresh.body.startsWith(QByteArray("client_id=") + BuildConfig::clientId
@@ -247,7 +247,7 @@ private slots:
     {
         SignedInSession session({}, 0);
         QVERIFY(session.signedIn);
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         QCOMPARE(service.refreshInterval(), VerdoService::defaultRefreshIntervalMs);
         service.startRefreshTimer();
         QTest::qWait(300);
@@ -274,16 +274,16 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", fault);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
-        const QString before = session.data.m_userToken.m_accessToken;
+        const QString before = service.state().token.m_accessToken;
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
-        QCOMPARE(session.data.m_userToken.m_accessToken, before);
+        QCOMPARE(service.state().token.m_accessToken, before);
         // The next try gets a real token reply, and the session carries on with it.
-        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 5000);
-        QVERIFY(!session.data.m_userToken.m_accessToken.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(service.state().token.m_accessToken != before, 5000);
+        QVERIFY(!service.state().token.m_accessToken.isEmpty());
         service.requestUserInfo();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/api/userInfo").size(), 1);
         QTRY_VERIFY(heard.calls.contains("userInfoChanged"));
@@ -297,9 +297,9 @@ private slots:
         Fault refused = Fault::reply(400, R"({"error":"invalid_grant","error_description":"unknown token"})");
         refused.times = 0;
         session.fixture.server.queueFault("/v2/oauth/token", refused);
-        session.data.m_userToken.setExpiresIn(2);
+        session.start.token.setExpiresIn(2);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
@@ -339,7 +339,7 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault(path, fault);
         RetryPolicies::set({.sessionData = quickSessionRetry});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.setTransferTimeout(quickTimeoutMs);
         service.requestAccountSetList();
@@ -397,14 +397,14 @@ private slots:
         QFETCH(QStringList, lines);
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
-        session.data.m_encryptedSetId = "0"; // the menu goes out without an account set in its query
+        session.start.encryptedSetId = "0"; // the menu goes out without an account set in its query
         session.fixture.server.queueFault(path, fault);
         LogCapture log;
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry,
                             .picture = quickPictureRetry,
                             .sessionData = quickSessionRetry,
                             .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.start();
         service.requestMenu();
@@ -418,7 +418,7 @@ private slots:
                                  [&](const QString &line) { return whole.match(line).hasMatch(); }),
                      qPrintable(pattern));
         }
-        QStringList secrets{session.data.m_userToken.m_accessToken, session.data.m_userToken.m_refreshToken};
+        QStringList secrets{service.state().token.m_accessToken, service.state().token.m_refreshToken};
         for (const ReceivedRequest &request : session.fixture.server.requests())
             secrets << QString::fromUtf8(request.header("Authorization")).remove("Bearer ")
                     << request.formFields().value("refresh_token");
@@ -433,7 +433,7 @@ private slots:
         session.fixture.server.queueFault("/masterpages/services/GetAccountList.ashx", Fault::reply(500));
         LogCapture log;
         RetryPolicies::set({.sessionData = Backoff{60000, 1, 60000, Backoff::unlimited}});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         service.requestAccountSetList();
         // The failure is handled with no window to tell.
         QTRY_VERIFY(!log.linesContaining({"account sets tried again in 60000 ms"}).isEmpty());
@@ -449,14 +449,14 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(400, R"({"error":"invalid_grant"})"));
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
         QTRY_COMPARE(service.refreshInterval(), quickRetryMs);
-        const QString rejected = session.data.m_userToken.m_accessToken;
+        const QString rejected = service.state().token.m_accessToken;
         QTest::qWait(quickRetryMs / 3);
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != rejected, 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(service.state().token.m_accessToken != rejected, 4000);
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
@@ -466,11 +466,11 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.server.setTokenLifetime(std::nullopt);
         RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         service.startRefreshTimer();
-        const QString before = session.data.m_userToken.m_accessToken;
-        QTRY_VERIFY_WITH_TIMEOUT(session.data.m_userToken.m_accessToken != before, 4000);
-        QCOMPARE(session.data.m_userToken.m_expiresIn, 2);
+        const QString before = service.state().token.m_accessToken;
+        QTRY_VERIFY_WITH_TIMEOUT(service.state().token.m_accessToken != before, 4000);
+        QCOMPARE(service.state().token.m_expiresIn, 2);
         QCOMPARE(service.refreshInterval(), 1000);
     }
 
@@ -481,7 +481,7 @@ private slots:
         // The server takes the refresh and never answers in time.
         session.fixture.server.queueFault("/v2/oauth/token", Fault::delay(60000));
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         service.setTransferTimeout(quickTimeoutMs);
         service.startRefreshTimer();
         QTRY_COMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
@@ -499,7 +499,7 @@ private slots:
         for (const int status : {400, 503, 400, 503, 400})
             session.fixture.server.queueFault("/v2/oauth/token", Fault::reply(status, status == 400 ? refusal : "{}"));
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 10000);
@@ -511,14 +511,14 @@ private slots:
     {
         SignedInSession session(shortLivedTokens(), 2);
         QVERIFY(session.signedIn);
-        session.data.m_userToken.setRefreshToken({});
-        VerdoService service(&session.data);
+        session.start.token.setRefreshToken({});
+        VerdoService service(session.start);
         Recorder heard(service);
         service.start();
         QTRY_VERIFY(heard.calls.contains("accountSetsChanged"));
         QVERIFY(!heard.calls.contains("sessionEnded")); // the access token is still good
         QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
-        QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
+        QVERIFY(service.state().token.m_accessTokenEnd.hasExpired());
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 0);
     }
 
@@ -531,14 +531,14 @@ private slots:
         failing.times = 0;
         session.fixture.server.queueFault("/v2/oauth/token", failing);
         RetryPolicies::set({.tokenRefresh = quickRefreshRetry, .refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.start();
         QTRY_VERIFY_WITH_TIMEOUT(heard.connecting, 5000);
-        QVERIFY(session.data.m_userToken.m_accessTokenEnd.hasExpired());
+        QVERIFY(service.state().token.m_accessTokenEnd.hasExpired());
         session.fixture.server.clearFaults();
         QTRY_VERIFY_WITH_TIMEOUT(!heard.connecting, 5000);
-        QVERIFY(!session.data.m_userToken.m_accessTokenEnd.hasExpired());
+        QVERIFY(!service.state().token.m_accessTokenEnd.hasExpired());
     }
 
     // RFC 6750: a 401 on a signed-in request starts one refresh at once, and the request goes out once more.
@@ -565,20 +565,20 @@ private slots:
         if (challenge)
             refused.headers = {{"WWW-Authenticate", R"(Bearer realm="verdo", error="invalid_token")"}};
         session.fixture.server.queueFault(path, refused);
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
-        const QString refusedToken = session.data.m_userToken.m_accessToken;
+        const QString refusedToken = service.state().token.m_accessToken;
         service.requestAccountSetList();
         service.requestMenu();
         service.requestUserInfo();
         service.requestAccountSetSwitching(7);
         QTRY_VERIFY(heard.calls.contains(call));
         QCOMPARE(session.fixture.server.requestsTo("/v2/oauth/token").size(), 1);
-        QVERIFY(session.data.m_userToken.m_accessToken != refusedToken);
+        QVERIFY(service.state().token.m_accessToken != refusedToken);
         const QList<ReceivedRequest> sent = session.fixture.server.requestsTo(path);
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent[0].header("Authorization"), "Bearer " + refusedToken.toUtf8());
-        QCOMPARE(sent[1].header("Authorization"), bearer(session.data));
+        QCOMPARE(sent[1].header("Authorization"), bearer(service.state()));
         QVERIFY(!heard.connecting);
     }
 
@@ -591,7 +591,7 @@ private slots:
                                 "/v2/api/userInfo"};
         for (const QString &path : paths)
             session.fixture.server.queueFault(path, Fault::reply(401));
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.requestAccountSetList();
         service.requestMenu();
@@ -613,7 +613,7 @@ private slots:
         refused.times = 2;
         session.fixture.server.queueFault(list, refused);
         RetryPolicies::set({.sessionData = quickSessionRetry});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.requestAccountSetList();
         QTRY_VERIFY(heard.connecting);
@@ -630,7 +630,7 @@ private slots:
         QVERIFY(session.signedIn);
         session.fixture.setEndpoint("Account.signInUrl", "http://192.0.2.1/v2/oauth/token");
         RetryPolicies::set({.refreshFloorMs = quickRefreshFloorMs});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.startRefreshTimer();
         QTRY_VERIFY_WITH_TIMEOUT(heard.calls.contains("sessionEnded"), 5000);
@@ -644,7 +644,7 @@ private slots:
         tiny.times = 0;
         session.fixture.server.queueFault("/Img/newicon/微信扫码1.png", tiny);
         RetryPolicies::set({.picture = quickPictureRetry});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         service.requestWeChatImage();
         QTRY_COMPARE(session.fixture.server.requestsTo("/Img/newicon/微信扫码1.png").size(), 1);
         QTest::qWait(quickRetryMs / 3);
@@ -673,7 +673,7 @@ private slots:
         down.times = 2;
         session.fixture.server.queueFault(path, down);
         RetryPolicies::set({.afterAWhile = Backoff(quickRetryMs, 1, quickRetryMs, 3)});
-        VerdoService service(&session.data);
+        VerdoService service(session.start);
         Recorder heard(service);
         service.requestWeChatImage();
         service.requestNewsCheck();

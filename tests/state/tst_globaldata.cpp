@@ -53,14 +53,13 @@ private slots:
     void withoutSettingsFileTheDefaultsHoldAndNoFolderIsMade()
     {
         GlobalData data(m_dataDir);
-        QVERIFY(!data.m_bSettingsLoaded);
+        QVERIFY(!data.settingsLoaded());
         QVERIFY(!data.m_bRememberPwd && !data.m_bAutoLogin && !data.m_bShowFloat);
         // Empty: downloads are offered in the desktop's download folder, and no folder is made in advance.
         QCOMPARE(data.m_downloadFolder, QString());
         QVERIFY(!QDir(formerDefaultFolder()).exists());
         QVERIFY(!QDir(m_home.path() + "/Documents").exists());
         QVERIFY(!data.m_styleSheet.isEmpty());
-        QCOMPARE(data.m_userToken.m_tokenType, QString("bearer"));
     }
 
     void settingsFileThatIsAFifoIsIgnored()
@@ -68,7 +67,7 @@ private slots:
         // Opening a FIFO waits for a writer; the start must not.
         QVERIFY(::mkfifo(QFile::encodeName(m_dataDir + "/VerdoApp.dat").constData(), 0600) == 0);
         GlobalData data(m_dataDir);
-        QVERIFY(!data.m_bSettingsLoaded);
+        QVERIFY(!data.settingsLoaded());
     }
 
     void settingsFileIsReadStrictlyByType_data()
@@ -103,7 +102,7 @@ private slots:
         writeSettings(content);
 
         GlobalData data(m_dataDir);
-        QCOMPARE(data.m_bSettingsLoaded, loaded);
+        QCOMPARE(data.settingsLoaded(), loaded);
         QCOMPARE(data.m_bRememberPwd, remember);
         QCOMPARE(data.m_bAutoLogin, autoLogin);
         QCOMPARE(data.m_userName, user);
@@ -131,7 +130,7 @@ private slots:
         LogCapture log;
 
         GlobalData data(m_dataDir);
-        QVERIFY(!data.m_bSettingsLoaded);
+        QVERIFY(!data.settingsLoaded());
         QCOMPARE(data.m_userName, QString());
         QCOMPARE(log.linesContaining({"the settings file"}).size(), 1);
         const QStringList aside = QDir(m_dataDir).entryList({"VerdoApp.dat.broken-*"}, QDir::Files);

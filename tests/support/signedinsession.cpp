@@ -4,7 +4,9 @@
 
 SignedInSession::SignedInSession(const SandboxOptions &options, int expiresIn, const QString &mobile)
     : fixture(options)
-    , data(fixture.dataDir())
-    , signedIn(signIn(fixture.server, data, mobile, expiresIn))
 {
+    if (const std::optional<UserToken> token = signIn(fixture.server, mobile, expiresIn)) {
+        start.token = *token;
+        signedIn = true;
+    }
 }

@@ -1,15 +1,16 @@
 #pragma once
 
 #include "clientfixture.h"
-#include "globaldata.h"
+#include "sessionstate.h"
 
-// A client right after a successful sign-in: the sandbox, and session data holding tokens the sandbox accepts.
+// A client right after a successful sign-in: the sandbox, and the state a session starts from, holding tokens
+// the sandbox accepts.
 struct SignedInSession
 {
     explicit SignedInSession(const SandboxOptions &options = {}, int expiresIn = 7200,
                              const QString &mobile = QStringLiteral("13800000000"));
 
     ClientFixture fixture;
-    GlobalData data;
+    SessionState start;
     bool signedIn = false; // the sandbox issued the tokens
 };

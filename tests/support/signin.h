@@ -1,11 +1,14 @@
 #pragma once
 
+#include "usertoken.h"
+
 #include <QString>
 
-class GlobalData;
+#include <optional>
+
 class SandboxServer;
 
-// Leaves the session signed in as the login dialog does: tokens the sandbox issued for the user, with the
-// given lifetime. False when the sandbox knows no such user.
-bool signIn(SandboxServer &server, GlobalData &data, const QString &mobile = QStringLiteral("13800000000"),
-            int expiresIn = 7200);
+// The token the login dialog would hand to the session: issued by the sandbox for the user, with the given
+// lifetime. None when the sandbox knows no such user.
+std::optional<UserToken> signIn(SandboxServer &server, const QString &mobile = QStringLiteral("13800000000"),
+                                int expiresIn = 7200);

@@ -1,6 +1,0 @@
-#include "usertoken.h"
-
-UserToken::UserToken(QObject *parent)
-    : QObject(parent)
-{
-}
