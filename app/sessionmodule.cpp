@@ -1,6 +1,7 @@
 #include "sessionmodule.h"
 
 #include "apppaths.h"
+#include "graphicsdevice.h"
 #include "logging.h"
 #include "startuptrace.h"
 
@@ -14,24 +15,13 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 namespace {
 
-QtMessageHandler handlerBeforeShareAttribute = nullptr;
-
 // Qt::AA_ShareOpenGLContexts is set after QApplication on purpose (see startShareContext()), and Qt warns
-// about any such attribute set late. Only that one line is dropped, only while the attribute is set.
-void dropLateShareAttributeWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    static const QLatin1String lateAttribute(
-        "Attribute Qt::AA_ShareOpenGLContexts must be set before QCoreApplication is created.");
-    if (type == QtWarningMsg && message == lateAttribute)
-        return;
-    handlerBeforeShareAttribute(type, context, message);
-}
-
+// about any such attribute set late.
 void setShareAttributeLate()
 {
-    handlerBeforeShareAttribute = qInstallMessageHandler(dropLateShareAttributeWarning);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    qInstallMessageHandler(handlerBeforeShareAttribute);
+    runWithoutWarning(
+        QStringLiteral("Attribute Qt::AA_ShareOpenGLContexts must be set before QCoreApplication is created."),
+        [] { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); });
 }
 
 } // namespace
@@ -55,8 +45,12 @@ void SessionModule::startShareContext()
         return;
     // Set before QApplication, the attribute makes QApplication's constructor create the shared context on the
     // spot (QGuiApplicationPrivate::init), the hundred milliseconds or more kept off the login dialog's way
-    // here. Set now, it still tells Qt's OpenGL users to share with the context made below.
+    // here. Set now, it still tells Qt's OpenGL users to share with the context made below, and Qt WebEngine's
+    // library that it is not loaded the way a plugin is.
     setShareAttributeLate();
+    // Pages drawn by the processor need no context, nor the graphics driver's start.
+    if (GraphicsDevice::softwareDrawing())
+        return;
     // Making a context loads and starts the graphics driver: a hundred milliseconds or more that need not
     // hold up the GUI thread.
     if (!QOpenGLContext::supportsThreadedOpenGL())
@@ -99,6 +93,8 @@ void SessionModule::adoptShareContext()
     startShareContext();
     if (m_contextMaker)
         m_contextMaker->wait();
+    if (GraphicsDevice::softwareDrawing())
+        return;
     if (!m_shareContext) {
         m_shareContext = new QOpenGLContext;
         m_shareContext->create();

@@ -1,5 +1,7 @@
 #include "logging.h"
 
+#include <QMutex>
+
 // Debug output is off unless asked for (--verbose, or QT_LOGGING_RULES such as "verdo.*.debug=true");
 // information and warnings always go out.
 
@@ -18,4 +20,33 @@ void setUpLogging(bool verbose)
     // "qt.webenginecontext": worth reading when the page does not draw, noise on every other start.
     QLoggingCategory::setFilterRules(verbose ? QStringLiteral("verdo.*.debug=true")
                                              : QStringLiteral("qt.webenginecontext.info=false"));
+}
+
+namespace {
+
+QMutex droppedWarningLock;
+QString droppedWarning;
+QtMessageHandler handlerBeforeDropping = nullptr;
+
+void dropWarning(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    {
+        QMutexLocker locker(&droppedWarningLock);
+        if (type == QtWarningMsg && message.trimmed() == droppedWarning)
+            return;
+    }
+    handlerBeforeDropping(type, context, message);
+}
+
+} // namespace
+
+void runWithoutWarning(const QString &warning, const std::function<void()> &action)
+{
+    {
+        QMutexLocker locker(&droppedWarningLock);
+        droppedWarning = warning;
+    }
+    handlerBeforeDropping = qInstallMessageHandler(dropWarning);
+    action();
+    qInstallMessageHandler(handlerBeforeDropping);
 }

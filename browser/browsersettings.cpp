@@ -1,10 +1,12 @@
 #include "browsersettings.h"
 
 #include "browserlog.h"
+#include "logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
@@ -26,6 +28,7 @@ struct Settings
     QString storagePath;
     QString dictionariesFolder;
     QStringList spellCheckLanguages;
+    bool softwareCompositing = false;
 };
 
 Settings &settings()
@@ -45,6 +48,9 @@ void setEnvironmentIf(bool condition, const char *name, const QString &value)
 // Everything the engine reads from the environment must be in place before the first profile exists.
 void prepareEngineEnvironment(const Settings &values)
 {
+    // Qt WebEngine then composites in software and leaves OpenGL alone.
+    if (values.softwareCompositing)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // A folder of the right name is not enough (a build tree has a "resources" folder of its own): the engine
     // aborts when the folder it is pointed at lacks its files.
     setEnvironmentIf(QFileInfo::exists(values.resourceDirectoryPath + QStringLiteral("/qtwebengine_resources.pak")),
@@ -135,6 +141,11 @@ void BrowserSettings::setUserAgent(const QString &agent)
     settings().userAgent = agent;
 }
 
+void BrowserSettings::setSoftwareCompositing(bool software)
+{
+    settings().softwareCompositing = software;
+}
+
 void BrowserSettings::setLocale(const QString &locale)
 {
     settings().locale = locale;
@@ -173,12 +184,20 @@ QWebEngineProfile *BrowserSettings::sharedProfile()
 
     const Settings &values = settings();
     prepareEngineEnvironment(values);
-    if (values.cachePath.isEmpty()) {
-        profile = new QWebEngineProfile;
-    } else {
-        const QString cache = QDir(values.cachePath).absolutePath();
-        profile = makeProfileIn(cache, values.storagePath.isEmpty() ? cache : QDir(values.storagePath).absolutePath());
-    }
+    const auto makeProfile = [&values] {
+        if (values.cachePath.isEmpty()) {
+            profile = new QWebEngineProfile;
+        } else {
+            const QString cache = QDir(values.cachePath).absolutePath();
+            profile =
+                makeProfileIn(cache, values.storagePath.isEmpty() ? cache : QDir(values.storagePath).absolutePath());
+        }
+    };
+    // Composited in software, the engine finds no OpenGL to draw with, as it should, and says so as it starts.
+    if (values.softwareCompositing)
+        runWithoutWarning(QStringLiteral("No suitable graphics backend found"), makeProfile);
+    else
+        makeProfile();
     qAddPostRoutine(deleteProfile);
     if (!values.userAgent.isEmpty())
         profile->setHttpUserAgent(values.userAgent);

@@ -33,6 +33,9 @@ public:
     // (<language>.bdic) in folder; a folder named by QTWEBENGINE_DICTIONARIES_PATH is used instead. Languages
     // without a dictionary are left out, and without any the pages are not checked.
     static void setSpellCheck(const QString &folder, const QStringList &languages);
+    // Pages composited by the processor instead of through OpenGL: for machines whose OpenGL is drawn by the
+    // processor anyway. The program then needs no shared OpenGL context.
+    static void setSoftwareCompositing(bool software);
 
     // Starts the engine now, with the values set so far, rather than when the first view is created: a few
     // hundred milliseconds of the GUI thread that a program can spend while it waits for its user anyway.

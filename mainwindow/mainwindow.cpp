@@ -7,6 +7,7 @@
 #include "connectingnotice.h"
 #include "endpoints.h"
 #include "globaldata.h"
+#include "graphicsdevice.h"
 #include "jscontext.h"
 #include "leftmenu.h"
 #include "logging.h"
@@ -45,6 +46,7 @@ static void applyBrowserSettings(const GlobalData &data)
     BrowserSettings::setCachePath(AppPaths::browserCacheDir());
     BrowserSettings::setStoragePath(AppPaths::engineStorageDir());
     BrowserSettings::setSpellCheck(AppPaths::dictionariesDir(), {QStringLiteral("en-US")});
+    BrowserSettings::setSoftwareCompositing(GraphicsDevice::softwareDrawing());
 }
 
 // The main window is a QDialog for its frameless form; to a screen reader it is the program's window.
