@@ -93,11 +93,13 @@ void SessionModule::adoptShareContext()
     startShareContext();
     if (m_contextMaker)
         m_contextMaker->wait();
-    if (GraphicsDevice::softwareDrawing())
-        return;
     if (!m_shareContext) {
         m_shareContext = new QOpenGLContext;
-        m_shareContext->create();
+        // Pages composited in software draw with no context, but Qt WebEngine's library (from Qt 6.8 on)
+        // makes one of its own as it loads unless one is set: one never created stands in, and the engine
+        // finds no OpenGL behind it.
+        if (!GraphicsDevice::softwareDrawing())
+            m_shareContext->create();
     }
     if (!m_shareContext->parent()) {
         m_shareContext->setParent(qApp);
