@@ -19,10 +19,12 @@ QRect frameOf(const QWidget *window)
 }
 
 // An X11 window manager frames a window only after it is shown: until then its frame is its bare size, and a
-// window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known.
-// The frame's size comes as a property of the window, with no event of the widget's own when it arrives after
-// the window's first moves and paints: it is also looked at a few times a second, for long enough to outlast a
-// window manager slowed by a loaded machine (the watch costs nothing where no manager ever frames the window).
+// window fitted by that would leave the screen by its title bar's height. Fitted again once the frame is known,
+// and again whenever the manager moves it out while it settles (a manager may shift a window it has just framed,
+// after the fit). The frame's size comes as a property of the window, with no event of the widget's own when it
+// arrives after the window's first moves and paints: it is also looked at a few times a second, for long enough
+// to outlast a window manager slowed by a loaded machine (the watch costs nothing where no manager ever frames
+// the window). The watch ends once the framed window has kept its place for a while, or as it hides.
 class FitWhenFramed final : public QObject
 {
 public:
@@ -33,12 +35,20 @@ public:
         window->installEventFilter(this);
         constexpr int lookEveryMs = 100;
         constexpr int lookForMs = 30000;
+        constexpr int settledAfterMs = 1000;
         m_looking.setInterval(lookEveryMs);
         connect(&m_looking, &QTimer::timeout, this, [this] {
             m_lookedMs += m_looking.interval();
-            if (framed())
-                fit();
-            else if (m_lookedMs >= lookForMs)
+            if (!framed()) {
+                if (m_lookedMs >= lookForMs)
+                    done();
+                return;
+            }
+            fit();
+            const QRect frame = frameOf(m_window);
+            m_unmovedMs = frame == m_lastFrame ? m_unmovedMs + m_looking.interval() : 0;
+            m_lastFrame = frame;
+            if (m_unmovedMs >= settledAfterMs)
                 done();
         });
         m_looking.start();
@@ -57,11 +67,7 @@ protected:
 
 private:
     bool framed() const { return frameOf(m_window) != m_window->geometry(); }
-    void fit()
-    {
-        done();
-        keepOnScreen(m_window);
-    }
+    void fit() { keepOnScreen(m_window); }
     void done()
     {
         m_looking.stop();
@@ -72,6 +78,8 @@ private:
     QWidget *m_window;
     QTimer m_looking;
     int m_lookedMs = 0;
+    int m_unmovedMs = 0;
+    QRect m_lastFrame;
 };
 
 } // namespace
