@@ -6,7 +6,7 @@ VERDO_BUILD_DIR=${VERDO_BUILD_DIR:-build}
 
 VERDO_PACKAGES=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
+    qt6-base-dev qt6-qpa-plugins qt6-webengine-dev qt6-declarative-dev qt6-webchannel-dev qt6-svg-dev qt6-httpserver-dev qt6-websockets-dev
     qt6-webengine-dev-tools qt6-pdf-dev hunspell-en-us
     libsodium-dev libqrencode-dev libssl-dev openssl qtkeychain-qt6-dev libsecret-1-0
     xvfb xauth xdotool fonts-wqy-microhei desktop-file-utils dpkg-dev

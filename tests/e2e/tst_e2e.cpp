@@ -784,8 +784,11 @@ void TestE2e::stage17_terminationKeepsThePlace()
     WAIT_UNTIL(Xdo::move(window(mainTitle), moved) && Xdo::geometry(window(mainTitle)).topLeft() == moved, pageTimeout,
                u"the window did not move: "_s + Xdo::lastError());
     // The program has learnt of the move once it saves the moved place (a moment after the move settles; a save
-    // of the place it was put up at may come first); a signal that came before would end it with that place.
-    WAIT_UNTIL(savedTopLeft(place) == moved, pageTimeout, u"the window's moved place was not saved"_s);
+    // of the place it was put up at may come first); a signal that came before would end it with that place. A
+    // move made while the window was being mapped can be undone by the mapping's own placement: moved again then.
+    WAIT_UNTIL((Xdo::geometry(window(mainTitle)).topLeft() == moved || Xdo::move(window(mainTitle), moved))
+                   && savedTopLeft(place) == moved,
+               pageTimeout, u"the window's moved place was not saved"_s);
     terminate();
     if (QTest::currentTestFailed())
         return;
